@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds TESKA and starts it on the bundled demo cell. Without a display it says
+# so and runs the headless demo through teska-cli instead.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+"$ROOT/scripts/deps.sh"
+"$ROOT/scripts/build.sh" release teska teska-cli teska_data
+BIN="$ROOT/build/release/bin"
+DEMO="$BIN/demo/Demo.tsk"
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
+  if [[ -f "$DEMO" ]]; then exec "$BIN/teska" "$DEMO" "$@"; else exec "$BIN/teska" "$@"; fi
+fi
+echo "No display is available (DISPLAY is not set): running the headless demo with teska-cli."
+exec "$BIN/teska-cli" demo

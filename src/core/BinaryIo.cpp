@@ -1,0 +1,135 @@
+#include "core/BinaryIo.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "core/Cp1252.h"
+#include "core/Errors.h"
+
+namespace teska::core {
+
+void BinaryReader::Fail(const std::string& what) const {
+  throw FileFormatError(m_name, m_pos,
+                        "File " + m_name + " not valid: " + what + " at byte " + std::to_string(m_pos));
+}
+
+void BinaryReader::Need(std::size_t count, const char* what) const {
+  if (count > Remaining()) Fail(std::string("unexpected end of file reading ") + what);
+}
+
+std::int16_t BinaryReader::ReadInt16() {
+  Need(2, "a number");
+  const auto& d = *m_data;
+  const auto v = static_cast<std::uint16_t>(d[m_pos] | (d[m_pos + 1] << 8));
+  m_pos += 2;
+  return static_cast<std::int16_t>(v);
+}
+
+std::int32_t BinaryReader::ReadInt32() {
+  Need(4, "a number");
+  const auto& d = *m_data;
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | d[m_pos + static_cast<std::size_t>(i)];
+  m_pos += 4;
+  return static_cast<std::int32_t>(v);
+}
+
+float BinaryReader::ReadFloat() {
+  return std::bit_cast<float>(static_cast<std::uint32_t>(ReadInt32()));
+}
+
+std::string BinaryReader::ReadText() {
+  const std::int16_t len = ReadInt16();
+  if (len < 0) {
+    m_pos -= 2;
+    Fail("negative text length");
+  }
+  Need(static_cast<std::size_t>(len), "a text");
+  std::string_view raw(reinterpret_cast<const char*>(m_data->data() + m_pos), static_cast<std::size_t>(len));
+  m_pos += static_cast<std::size_t>(len);
+  return Cp1252ToUtf8(raw);
+}
+
+void BinaryReader::ReadBytes(std::uint8_t* out, std::size_t count) {
+  Need(count, "a block");
+  std::memcpy(out, m_data->data() + m_pos, count);
+  m_pos += count;
+}
+
+void BinaryWriter::WriteInt16(std::int16_t v) {
+  const auto u = static_cast<std::uint16_t>(v);
+  m_data.push_back(static_cast<std::uint8_t>(u & 0xFF));
+  m_data.push_back(static_cast<std::uint8_t>(u >> 8));
+}
+
+void BinaryWriter::WriteInt32(std::int32_t v) {
+  auto u = static_cast<std::uint32_t>(v);
+  for (int i = 0; i < 4; ++i) {
+    m_data.push_back(static_cast<std::uint8_t>(u & 0xFF));
+    u >>= 8;
+  }
+}
+
+void BinaryWriter::WriteFloat(float v) { WriteInt32(static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(v))); }
+
+void BinaryWriter::WriteText(std::string_view text) {
+  std::string bytes = Utf8ToCp1252(text);
+  if (bytes.size() > 32767) bytes.resize(32767);
+  WriteInt16(static_cast<std::int16_t>(bytes.size()));
+  m_data.insert(m_data.end(), bytes.begin(), bytes.end());
+}
+
+void BinaryWriter::WriteBytes(const std::uint8_t* data, std::size_t count) {
+  m_data.insert(m_data.end(), data, data + count);
+}
+
+Bytes ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw IoError("Unable to open " + path.string());
+  Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw IoError("Unable to read " + path.string());
+  return data;
+}
+
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view data) {
+  namespace fs = std::filesystem;
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  std::random_device rd;
+  const fs::path temp = folder / ("." + path.filename().string() + ".tmp" + std::to_string(rd() % 1000000));
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) throw IoError("Unable to write " + path.string());
+  std::size_t done = 0;
+  bool ok = true;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    throw IoError("Unable to write " + path.string());
+  }
+  std::error_code ec;
+  fs::rename(temp, path, ec);
+  if (ec) {
+    ::unlink(temp.c_str());
+    throw IoError("Unable to write " + path.string() + ": " + ec.message());
+  }
+}
+
+void WriteFileAtomically(const std::filesystem::path& path, const Bytes& data) {
+  WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+}
+
+}  // namespace teska::core

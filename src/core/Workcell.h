@@ -1,0 +1,245 @@
+// The in-memory description of the cell that every part of the program reads:
+// devices, their family records and program windows, the peripherals wired to
+// device lines, the TESKA subroutines with their editors, the current indexes
+// and the project-wide settings. One object, owned by the application.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/DeviceKinds.h"
+#include "core/WindowModel.h"
+
+namespace teska::core {
+
+class Prompts;
+class IniFile;
+class MachineDriver;
+class DeviceChannels;
+
+inline constexpr std::string_view kVersionCaption = "TESKA 4.003 24/08/06";
+
+struct DeviceEntry {
+  std::int16_t Kind = 0;
+  std::int16_t TableIndex = 0;
+  std::string Name;
+  std::int16_t Address = 0;
+  std::int16_t RunMode = 0;
+  std::int16_t RunLine = 0;
+  std::int16_t TransferFile = 0;
+};
+
+struct LinkSettings {
+  std::string Topic;
+  std::array<std::string, 3> Items;
+  std::array<std::int16_t, 4> Linked{};
+  std::array<std::int32_t, 2> FirstRow{};
+  std::array<std::int32_t, 2> LastRow{};
+};
+
+struct DeviceRecord {
+  std::int16_t Kind = 0;
+  std::int16_t EntryIndex = 0;
+  std::int16_t Free = -1;
+  std::int16_t TeachMode = 0;
+  std::array<float, 9> AxisScale{};
+  std::array<std::int16_t, 9> AxisCounts{};
+  std::array<std::int16_t, 9> ShownCounts{};
+  std::array<std::int16_t, 9> DrawnCounts{};
+  std::int16_t Address = 0;
+  std::string Name;
+  std::string FileName;
+  LinkSettings Link;
+};
+
+struct SubDevice {
+  std::int16_t Kind = 0;
+  std::array<std::int16_t, 6> ConnDevice{};
+  std::array<std::int16_t, 6> ConnLine{};
+};
+
+struct SubroutineRecord {
+  std::int16_t InUse = 0;
+  std::int16_t RunState = 0;
+  std::int16_t CallDepth = 0;
+  std::array<std::int16_t, 16> ReturnLines{};
+  std::int32_t WaitUntil = 0;
+  std::int16_t Phase = 0;
+  std::string Name;
+};
+
+struct FontSettings {
+  std::string Face;
+  std::int16_t Bold = -1;
+  std::int16_t Italic = 0;
+  float Size = 10.0F;
+};
+
+struct RobotViewSettings {
+  std::array<std::string, 6> XyzText;
+  std::int16_t XyzOpen = 0;
+  std::array<std::int16_t, 4> Calib{};
+  std::int16_t GripLength = 0;
+  std::int16_t GripType = 0;
+};
+
+// Option flag indexes.
+namespace option {
+inline constexpr int kShowDeviceGraphics = 0;
+inline constexpr int kShowWorkcellStatus = 1;
+inline constexpr int kShowTeskaCueCard = 2;
+inline constexpr int kShowMillCueCard = 3;
+inline constexpr int kShowLatheCueCard = 4;
+inline constexpr int kAutosizeFonts = 9;
+inline constexpr int kUseProjectColours = 10;
+inline constexpr int kCount = 11;
+}  // namespace option
+
+inline constexpr int kColourSlots = 29;
+
+// What the model asks of the windows around it. Every call has a default that
+// does nothing, so a headless workcell needs none of them.
+class WorkcellHost {
+ public:
+  virtual ~WorkcellHost() = default;
+  virtual void WindowLoaded(WindowModel& /*window*/) {}
+  virtual void WindowUnloaded(WindowModel& /*window*/) {}
+  // The two graphics windows shared by all robots.
+  virtual void LoadGraphicsWindows() {}
+  virtual void CloseStatusWindow() {}
+  virtual void SetMainTitle(std::string_view /*title*/) {}
+  // Opens the panel of sub-device index modally; returns when it has closed.
+  virtual void OpenSubDevicePanel(int /*index*/) {}
+  virtual void RefreshCellGrid() {}
+  // The run-time status tables built from the sub-devices.
+  virtual void RebuildStatusTables() {}
+};
+
+// Outside services the model uses; any may be missing (null).
+struct WorkcellServices {
+  Prompts* prompts = nullptr;
+  IniFile* ini = nullptr;
+  MachineDriver* driver = nullptr;
+  DeviceChannels* channels = nullptr;
+  WorkcellHost* host = nullptr;
+};
+
+class Workcell {
+ public:
+  explicit Workcell(WorkcellServices services = {}, WindowFactory factory = {});
+  Workcell(const Workcell&) = delete;
+  Workcell& operator=(const Workcell&) = delete;
+
+  WorkcellServices& Services() { return m_services; }
+  const WindowFactory& Factory() const { return m_factory; }
+
+  // --- Tables -------------------------------------------------------------
+  std::vector<DeviceEntry> Devices;
+  std::vector<DeviceRecord> Robots;
+  std::vector<std::unique_ptr<WindowModel>> RobotWindows;
+  std::vector<std::unique_ptr<WindowModel>> RobotXyzWindows;
+  std::vector<RobotViewSettings> RobotViews;
+  std::vector<DeviceRecord> CncMachines;
+  std::vector<std::unique_ptr<WindowModel>> CncWindows;
+  std::vector<DeviceRecord> Expanders;
+  std::vector<std::unique_ptr<WindowModel>> ExpanderWindows;
+  std::vector<SubDevice> SubDevices;
+  std::vector<SubroutineRecord> Subroutines;
+  std::vector<std::unique_ptr<WindowModel>> SubroutineWindows;
+
+  std::int16_t CurrentRobot = 0;
+  std::int16_t CurrentCnc = 0;
+  std::int16_t CurrentExpander = 0;
+  std::int16_t CurrentSubroutine = 0;
+
+  // --- Project-wide values ------------------------------------------------
+  bool ProjectModified = false;
+  std::string ProjectFileName;
+  std::string IniPath;
+  std::int16_t OperatingLevel = 2;
+  std::array<std::int32_t, kColourSlots> Colours{};
+  std::array<std::int16_t, option::kCount> Options{};
+  FontSettings Font;
+  LinkSettings Link;
+
+  // USB address chosen by the address dialog or the settings, taken by the next
+  // InstallDevice; -1 when none was chosen.
+  std::int16_t PendingAddress = -1;
+
+  // --- Start-up values kept for the rest of the run -------------------------
+  bool StartingUp = false;
+  std::array<std::int32_t, kColourSlots> ColoursAtStart{};  // slots 21..28 matter
+  std::array<std::uint32_t, 9> Palette{};                   // entries 1..8, &HBBGGRR
+  std::array<std::int32_t, 10> MillSpindle{}, LatheSpindle{};
+  std::array<std::int32_t, 10> MillFeed{}, LatheFeed{};
+  std::int16_t PrinterIndent = 5;
+  std::int16_t Metric = 1;
+
+  // --- Operations -----------------------------------------------------------
+  // Computes the display name the entry gets at install: base name, plus " " and
+  // a counter from the second device of that name on.
+  std::string DeviceName(int entry) const;
+  // "&1 CORVIN": the device's item in the Devices menus.
+  std::string DeviceMenuCaption(int entry) const;
+  // Installs a device of kind at entry (-1 = first free entry); entry returns
+  // the entry used. False when the kind was refused (the entry is released).
+  bool InstallDevice(std::int16_t kind, int& entry);
+  // Calibration to the machine, channel binding and window load of a CNC slot.
+  void RunCncSetup(int slot);
+  // Unloads the device's window from code, which clears the entry and record.
+  void RemoveDevice(int entry);
+  // Deleting from the cell definition: clears the sub-devices wired to the
+  // device, then removes it.
+  void DeleteDevice(int entry);
+  // A user's attempt to close a device window. False (refused) for a device of
+  // the cell, with "Use CELL menu to delete <name>" at operating level 2.
+  bool UserClosesDeviceWindow(int entry);
+  void ResetCell();
+  void NewCell();
+
+  // Adds a sub-device and edits it; returns its index, or -1 when it was refused
+  // or discarded because no connection was made.
+  int AddSubDevice(std::int16_t subKind);
+  // Opens the panel of an existing sub-device; discards it when it is left with
+  // no connection. Returns false when it was discarded.
+  bool EditSubDevice(int index);
+  void ClearSubDevice(int index);
+  void ClearAllSubDevices();
+  std::string SubDeviceName(int index) const;
+  int FindSubDevice(int n, std::int16_t subKind) const;
+  std::string ConnectionText(int index, int slot, std::string_view suffix) const;
+  // True when the slot's connection refers to an existing device entry.
+  bool IsConnected(int index, int slot) const;
+
+  // Resizes the subroutine tables to count entries, with a fresh editor for
+  // every new slot.
+  void ResizeSubroutines(std::size_t count);
+  // Makes subroutine 0 "Main", in use, with its editor loaded.
+  void EnsureMainSubroutine();
+
+  // The family table and windows of a device kind (robots, CNC, expanders).
+  std::vector<DeviceRecord>* FamilyTable(std::int16_t kind);
+  std::vector<std::unique_ptr<WindowModel>>* FamilyWindows(std::int16_t kind);
+  // The program window of a device entry, or null for a free entry.
+  WindowModel* DeviceWindow(int entry);
+
+  // Describes the first broken table invariant, or returns an empty text.
+  std::string CheckInvariants() const;
+
+ private:
+  void CreateTables();
+  void LoadWindow(WindowModel& window);
+  void UnloadWindow(WindowModel& window);
+  int TakeFreeSlot(std::vector<DeviceRecord>& table, std::vector<std::unique_ptr<WindowModel>>& windows,
+                   WindowKind windowKind);
+  void BindChannel(int entry, std::int16_t kind, std::int16_t address);
+
+  WorkcellServices m_services;
+  WindowFactory m_factory;
+};
+
+}  // namespace teska::core

@@ -1,0 +1,17 @@
+# Runs teska-cli with ARGS (default: statements) and compares stdout with EXPECTED.
+# TESKA_UPDATE_GOLDEN=1 rewrites the expected file.
+if(NOT ARGS)
+  set(ARGS statements)
+endif()
+execute_process(COMMAND ${CLI} ${ARGS} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "teska-cli ${ARGS} exited with ${rc}")
+endif()
+if("$ENV{TESKA_UPDATE_GOLDEN}" STREQUAL "1")
+  file(WRITE ${EXPECTED} "${out}")
+endif()
+file(READ ${EXPECTED} expected)
+if(NOT out STREQUAL expected)
+  file(WRITE ${EXPECTED}.actual "${out}")
+  message(FATAL_ERROR "teska-cli ${ARGS} output differs from ${EXPECTED} (see ${EXPECTED}.actual)")
+endif()

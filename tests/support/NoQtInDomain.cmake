@@ -1,0 +1,10 @@
+# Fails when a domain source includes a Qt header.
+foreach(folder core language hardware cell robots cnc import)
+  file(GLOB_RECURSE files ${SRC}/${folder}/*.h ${SRC}/${folder}/*.cpp)
+  foreach(f ${files})
+    file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]Q")
+    if(hits)
+      message(FATAL_ERROR "Qt include in domain file ${f}: ${hits}")
+    endif()
+  endforeach()
+endforeach()
