@@ -1,7 +1,7 @@
 # Helpers shared by the source, test and benchmark folders.
 
 set(TESKA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-    -Wcast-align -Wunused -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+    -Wcast-align -Wunused -Woverloaded-virtual -Wimplicit-fallthrough)
 
 # One static library per source folder. Sources are picked up by glob so that
 # adding a file never means editing a shared list.

@@ -2,14 +2,257 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "core/DeviceChannels.h"
 #include "support/ScriptedPrompts.h"
 
 using namespace teska::core;
+using teska::testing::ScriptedPrompts;
+
+namespace {
+
+// Records the channel bindings the model asks for.
+struct RecordingChannels : DeviceChannels {
+  struct Call {
+    std::int16_t Channel, Kind, Address;
+  };
+  std::vector<Call> Calls;
+  void BindChannel(std::int16_t channel, std::int16_t k, std::int16_t address) override {
+    Calls.push_back({channel, k, address});
+  }
+};
+
+// Plays the part of a sub-device panel: wires the slots it is told to.
+struct PanelHost : WorkcellHost {
+  Workcell* Cell = nullptr;
+  bool Connect = false;
+  int Opened = 0;
+  int Refreshed = 0;
+  void OpenSubDevicePanel(int index) override {
+    ++Opened;
+    if (Connect) {
+      Cell->SubDevices[static_cast<std::size_t>(index)].ConnDevice[0] = 1;
+      Cell->SubDevices[static_cast<std::size_t>(index)].ConnLine[0] = 2;
+    }
+  }
+  void RefreshCellGrid() override { ++Refreshed; }
+};
+
+int Install(Workcell& cell, std::int16_t k, int entry = -1) {
+  cell.PendingAddress = 0;
+  EXPECT_TRUE(cell.InstallDevice(k, entry));
+  return entry;
+}
+
+std::vector<std::string> Names(const Workcell& cell) {
+  std::vector<std::string> names;
+  for (const auto& e : cell.Devices) names.push_back(e.Kind ? e.Name : "-");
+  return names;
+}
+
+}  // namespace
 
 TEST(WorkcellTest, FreshCellHoldsOneFreeElementPerTable) {
   Workcell cell;
   EXPECT_EQ(cell.Devices.size(), 1u);
   EXPECT_EQ(cell.Robots.size(), 1u);
   EXPECT_EQ(cell.Robots[0].Free, -1);
+  EXPECT_EQ(cell.SubDevices.size(), 1u);
+  EXPECT_EQ(cell.CheckInvariants(), "");
+}
+
+TEST(WorkcellTest, DevicesAreNamedByKindAndCounter) {
+  struct Case {
+    std::vector<std::int16_t> kinds;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {{2, 2, 3}, {"CORVIN", "CORVIN 2", "OSPRANE"}},
+      {{3, 14}, {"OSPRANE", "OSPRANE+ 2"}},
+      {{14, 3}, {"OSPRANE+", "OSPRANE 2"}},
+      {{9, 10, 9, 12, 13}, {"QUARN MILL", "QUARN LATHE", "QUARN MILL 2", "KELVARN I EC", "KELVARN II EC"}},
+  };
+  for (const auto& c : cases) {
+    Workcell cell;
+    for (auto k : c.kinds) Install(cell, k);
+    EXPECT_EQ(Names(cell), c.names);
+    EXPECT_EQ(cell.CheckInvariants(), "");
+  }
+}
+
+TEST(WorkcellTest, DeletedEntryAndSlotAreReusedAndNamesStayFixed) {
+  Workcell cell;
+  Install(cell, 2);
+  Install(cell, 2);
+  cell.RemoveDevice(0);
+  EXPECT_EQ(cell.Devices[1].Name, "CORVIN 2");
+  EXPECT_EQ(cell.Robots[0].Free, -1);
+  const int entry = Install(cell, 2);
+  EXPECT_EQ(entry, 0);
+  EXPECT_EQ(cell.Devices[0].Name, "CORVIN");
+  EXPECT_EQ(cell.Devices[0].TableIndex, 0);
+  EXPECT_EQ(cell.Robots.size(), 2u);
+  EXPECT_EQ(cell.DeviceMenuCaption(1), "&2 CORVIN 2");
+  EXPECT_EQ(cell.CheckInvariants(), "");
+}
+
+TEST(WorkcellTest, RobotInstallFillsTheRecordBindsAndLoadsItsWindow) {
+  RecordingChannels channels;
+  Workcell cell({.channels = &channels});
+  cell.PendingAddress = 5;
+  int entry = 3;  // an explicit entry grows the list
+  ASSERT_TRUE(cell.InstallDevice(kind::kOsprane, entry));
+  EXPECT_EQ(entry, 3);
+  ASSERT_EQ(cell.Devices.size(), 4u);
+  const DeviceRecord& r = cell.Robots[0];
+  EXPECT_EQ(r.Kind, kind::kOsprane);
+  EXPECT_EQ(r.EntryIndex, 3);
+  EXPECT_EQ(r.TeachMode, 1);
+  EXPECT_EQ(r.Address, 5);
+  EXPECT_EQ(r.AxisScale[8], 1.0F);
+  EXPECT_TRUE(cell.RobotWindows[0]->Loaded());
+  EXPECT_TRUE(cell.RobotWindows[0]->TimerEnabled);
+  EXPECT_TRUE(cell.ProjectModified);
+  ASSERT_EQ(channels.Calls.size(), 1u);
+  EXPECT_EQ(channels.Calls[0].Channel, 3);
+  EXPECT_EQ(channels.Calls[0].Address, 5);
+
+  cell.RemoveDevice(3);
+  EXPECT_FALSE(cell.RobotWindows[0]->Loaded());
+  ASSERT_EQ(channels.Calls.size(), 2u);
+  EXPECT_EQ(channels.Calls[1].Kind, 0);
+  EXPECT_EQ(cell.CheckInvariants(), "");
+}
+
+TEST(WorkcellTest, KindsWithoutAFamilyAreRefusedAndTheEntryReleased) {
+  for (std::int16_t k : {4, 5, 8, 11, 99}) {
+    ScriptedPrompts prompts;
+    prompts.Expect("Attempt to install Device type " + std::to_string(k) + "\rPlease report");
+    Workcell cell({.prompts = &prompts});
+    int entry = -1;
+    EXPECT_FALSE(cell.InstallDevice(k, entry));
+    EXPECT_EQ(cell.Devices[0].Kind, 0);
+    EXPECT_EQ(cell.Robots[0].Free, -1);
+    EXPECT_EQ(cell.CheckInvariants(), "");
+    EXPECT_TRUE(prompts.Done());
+  }
+}
+
+TEST(WorkcellTest, ClosingADeviceWindowByHandIsRefused) {
+  ScriptedPrompts prompts;
+  Workcell cell({.prompts = &prompts});
+  Install(cell, 9);
+  prompts.Expect("Use CELL menu to delete QUARN MILL");
+  EXPECT_FALSE(cell.UserClosesDeviceWindow(0));
+  cell.OperatingLevel = 1;
+  EXPECT_FALSE(cell.UserClosesDeviceWindow(0));  // refused without a word
+  EXPECT_TRUE(prompts.Done());
+}
+
+TEST(WorkcellTest, TablesStayConsistentAfterAnySequenceOfInstallsAndRemovals) {
+  std::mt19937 rng(1234);
+  const std::int16_t kinds[] = {2, 3, 9, 10, 12, 13, 14};
+  for (int run = 0; run < 50; ++run) {
+    Workcell cell;
+    for (int step = 0; step < 40; ++step) {
+      if (rng() % 3 == 0 && cell.Devices.size() > 1) {
+        cell.RemoveDevice(static_cast<int>(rng() % cell.Devices.size()));
+      } else {
+        Install(cell, kinds[rng() % 7]);
+      }
+      ASSERT_EQ(cell.CheckInvariants(), "") << "run " << run << " step " << step;
+    }
+    cell.ResetCell();
+    ASSERT_EQ(cell.CheckInvariants(), "");
+    EXPECT_EQ(cell.Devices.size(), 1u);
+    EXPECT_EQ(cell.Robots.size(), 1u);
+  }
+}
+
+TEST(WorkcellTest, ResetCellKeepsMainAndUnloadsWindows) {
+  Workcell cell;
+  cell.EnsureMainSubroutine();
+  cell.ResizeSubroutines(3);
+  Install(cell, 2);
+  Install(cell, 10);
+  cell.CurrentRobot = 1;
+  cell.NewCell();
+  EXPECT_EQ(cell.Subroutines.size(), 1u);
+  EXPECT_EQ(cell.Subroutines[0].Name, "Main");
+  EXPECT_EQ(cell.SubroutineWindows.size(), 1u);
+  EXPECT_FALSE(cell.SubroutineWindows[0]->Loaded());
+  EXPECT_EQ(cell.CurrentRobot, 0);
+  EXPECT_EQ(cell.Devices.size(), 1u);
+  EXPECT_EQ(cell.CncMachines.size(), 1u);
+  EXPECT_EQ(cell.CheckInvariants(), "");
+}
+
+TEST(WorkcellTest, SubDevicesAreNamedAndFoundWithGaugesCountedTogether) {
+  Workcell cell;
+  using namespace subkind;
+  cell.SubDevices.clear();
+  for (auto k : {kConveyor, kAnalogWidthGauge, kFree, kDigitalWidthGauge, kConveyor, kDigitalHeightGauge,
+                 kAnalogHeightGauge}) {
+    cell.SubDevices.push_back(SubDevice{k, {}, {}});
+  }
+  EXPECT_EQ(cell.SubDeviceName(0), "Conveyor 1");
+  EXPECT_EQ(cell.SubDeviceName(3), "Width Gauge 2");
+  EXPECT_EQ(cell.SubDeviceName(4), "Conveyor 2");
+  EXPECT_EQ(cell.SubDeviceName(6), "Height Gauge 2");
+  EXPECT_EQ(cell.FindSubDevice(2, kAnalogWidthGauge), 3);
+  EXPECT_EQ(cell.FindSubDevice(2, kDigitalWidthGauge), 3);
+  EXPECT_EQ(cell.FindSubDevice(3, kAnalogWidthGauge), 7);  // not found: the element count
+  EXPECT_EQ(cell.FindSubDevice(1, kDispenser), 7);
+}
+
+TEST(WorkcellTest, ConnectionTextReadsAnythingOutsideTheTablesAsNotConnected) {
+  Workcell cell;
+  Install(cell, 2);
+  cell.SubDevices[0] = SubDevice{subkind::kConveyor, {1, 0, 7, -3, 0, 0}, {2, 0, 0, 0, 0, 0}};
+  EXPECT_EQ(cell.ConnectionText(0, 0, " Output"), "CORVIN Output 3");
+  EXPECT_EQ(cell.ConnectionText(0, 1, " Output"), "Not Connected");
+  EXPECT_EQ(cell.ConnectionText(0, 2, " Output"), "Not Connected");  // past the end of Devices
+  EXPECT_EQ(cell.ConnectionText(0, 3, " Output"), "Not Connected");  // negative
+  EXPECT_EQ(cell.ConnectionText(5, 0, " Output"), "Not Connected");  // no such sub-device
+}
+
+TEST(WorkcellTest, SubDeviceClosedWithoutConnectionIsDiscarded) {
+  ScriptedPrompts prompts;
+  PanelHost host;
+  Workcell cell({.prompts = &prompts, .host = &host});
+  host.Cell = &cell;
+  Install(cell, 2);
+
+  prompts.Expect("No Conveyors Available To Mount Dispenser On");
+  EXPECT_EQ(cell.AddSubDevice(subkind::kDispenser), -1);
+  EXPECT_EQ(host.Opened, 0);
+
+  EXPECT_EQ(cell.AddSubDevice(subkind::kConveyor), -1);  // panel closed with nothing wired
+  EXPECT_EQ(cell.SubDevices[0].Kind, 0);
+  EXPECT_EQ(host.Opened, 1);
+
+  host.Connect = true;
+  EXPECT_EQ(cell.AddSubDevice(subkind::kConveyor), 0);  // the free slot is reused
+  EXPECT_EQ(cell.SubDeviceName(0), "Conveyor 1");
+  EXPECT_EQ(cell.AddSubDevice(subkind::kDispenser), 1);
+  EXPECT_EQ(host.Refreshed, 3);
+  EXPECT_TRUE(prompts.Done());
+}
+
+TEST(WorkcellTest, DeletingADeviceClearsTheSubDevicesWiredToIt) {
+  Workcell cell;
+  Install(cell, 2);
+  Install(cell, 3);
+  cell.SubDevices.assign(3, SubDevice{});
+  cell.SubDevices[0] = SubDevice{subkind::kConveyor, {0, 2, 0, 0, 0, 0}, {}};   // wired to OSPRANE
+  cell.SubDevices[1] = SubDevice{subkind::kDispenser, {1, 1, 2, 0, 0, 0}, {}};  // wired to CORVIN, on conveyor 2
+  cell.SubDevices[2] = SubDevice{subkind::kDigitalSensor, {1, 0, 0, 0, 0, 0}, {}};
+  cell.DeleteDevice(1);
+  EXPECT_EQ(cell.SubDevices[0].Kind, 0);
+  // The dispenser's conveyor number 2 is not device 2: it stays.
+  EXPECT_EQ(cell.SubDevices[1].Kind, subkind::kDispenser);
+  EXPECT_EQ(cell.SubDevices[2].Kind, subkind::kDigitalSensor);
+  EXPECT_EQ(cell.Devices[1].Kind, 0);
   EXPECT_EQ(cell.CheckInvariants(), "");
 }
