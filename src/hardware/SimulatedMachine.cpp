@@ -1,0 +1,120 @@
+#include "hardware/SimulatedMachine.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace teska::hardware {
+
+namespace {
+
+template <std::size_t N>
+void PutText(std::array<char, N>& field, std::string_view text) {
+  field.fill(' ');
+  std::copy_n(text.begin(), std::min(N, text.size()), field.begin());
+}
+
+}  // namespace
+
+void SimulatedMachine::setbuffer(std::int16_t device, std::span<const std::uint8_t, core::kTransferBlockSize> block,
+                                 std::int16_t first) {
+  Record("setbuffer", device);
+  Machine& m = At(device);
+  if (m_emergencyStop) {
+    // A stopped machine takes nothing: a block accepted now would run as soon
+    // as the stop is lifted.
+    ++m.BlocksRefused;
+    return;
+  }
+  if (first != 0) {
+    m.Received.clear();
+    m.BlocksReceived = 0;
+    m.TransferError = false;
+  } else if (m.BlocksReceived == 0 || m.TransferError) {
+    m.TransferError = true;
+    ++m.BlocksRefused;
+    return;
+  }
+  m.Received.insert(m.Received.end(), block.begin(), block.end());
+  ++m.BlocksReceived;
+}
+
+void SimulatedMachine::setemerstop() {
+  Record("setemerstop", -1);
+  m_emergencyStop = true;
+  for (auto& [device, m] : m_machines) {
+    m.Received.clear();
+    m.BlocksReceived = 0;
+  }
+}
+
+void SimulatedMachine::clearEmerstop() {
+  Record("clearEmerstop", -1);
+  m_emergencyStop = false;
+}
+
+void SimulatedMachine::setcalib(std::int16_t device, std::int16_t x, std::int16_t y, std::int16_t z,
+                                std::int16_t flag) {
+  Record("setcalib", device);
+  Machine& m = At(device);
+  m.Calib = {x, y, z, flag};
+  m.SetUp = true;
+  m.IsLathe = false;
+}
+
+void SimulatedMachine::setbacklash(std::int16_t device, std::int16_t x, std::int16_t y, std::int16_t z) {
+  Record("setbacklash", device);
+  At(device).Back = {x, y, z};
+}
+
+void SimulatedMachine::readId(std::int16_t device, core::CncIdentity& id) {
+  Record("readId", device);
+  const Machine& m = At(device);
+  PutText(id.Reserved, "QSIM");
+  PutText(id.EpromVersion, "2.10");
+  PutText(id.Extra, "SIMULATE");
+  PutText(id.Description, m.IsLathe ? "Simulated Quarn Lathe controller, device " + std::to_string(device)
+                                    : "Simulated Quarn Mill controller, device " + std::to_string(device));
+  // The real EPROM carries a 16-bit sum of its contents; the sum of the
+  // identity text stands in for it.
+  std::uint32_t sum = 0;
+  for (const char c : id.Description) sum += static_cast<std::uint8_t>(c);
+  for (const char c : id.EpromVersion) sum += static_cast<std::uint8_t>(c);
+  id.Checksum = static_cast<std::uint16_t>(sum & 0xFFFFU);
+}
+
+void SimulatedMachine::SetLatheCalib(std::int16_t device, const core::LatheRecord& record) {
+  Record("SetLatheCalib", device);
+  Machine& m = At(device);
+  m.Lathe = record;
+  m.SetUp = true;
+  m.IsLathe = true;
+}
+
+void SimulatedMachine::ReadLatheCalib(std::int16_t device, core::LatheRecord& record) {
+  Record("ReadLatheCalib", device);
+  record = At(device).Lathe;
+}
+
+std::vector<std::string> SimulatedMachine::CallNames() const {
+  std::vector<std::string> names;
+  names.reserve(m_calls.size());
+  for (const Call& c : m_calls) names.push_back(c.Name);
+  return names;
+}
+
+const SimulatedMachine::Machine* SimulatedMachine::Find(std::int16_t device) const {
+  const auto it = m_machines.find(device);
+  return it == m_machines.end() ? nullptr : &it->second;
+}
+
+std::vector<std::uint8_t> SimulatedMachine::TakeReceived(std::int16_t device, std::size_t maxBytes) {
+  const auto it = m_machines.find(device);
+  if (it == m_machines.end()) return {};
+  auto& queue = it->second.Received;
+  const auto n = static_cast<std::ptrdiff_t>(std::min(maxBytes, queue.size()));
+  std::vector<std::uint8_t> taken(queue.begin(), queue.begin() + n);
+  queue.erase(queue.begin(), queue.begin() + n);
+  return taken;
+}
+
+}  // namespace teska::hardware

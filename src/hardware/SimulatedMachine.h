@@ -1,0 +1,86 @@
+// A stand-in for the CNC machines' driver library: it keeps what the program
+// sends (calibration, backlash, lathe record, transfer blocks) per device index
+// and records the order of the calls, so the offline cell and the tests can run
+// every CNC path without a machine.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/MachineDriver.h"
+
+namespace teska::hardware {
+
+class SimulatedMachine : public core::MachineDriver {
+ public:
+  struct Calibration {
+    std::int16_t X = 0;
+    std::int16_t Y = 0;
+    std::int16_t Z = 0;
+    std::int16_t Flag = 0;
+    bool operator==(const Calibration&) const = default;
+  };
+  struct Backlash {
+    std::int16_t X = 0;
+    std::int16_t Y = 0;
+    std::int16_t Z = 0;
+    bool operator==(const Backlash&) const = default;
+  };
+  // Everything the simulation knows about one machine.
+  struct Machine {
+    Calibration Calib;
+    Backlash Back;
+    core::LatheRecord Lathe;
+    bool SetUp = false;  // a calibration or lathe record has arrived
+    bool IsLathe = false;
+    // Bytes of the current transfer not yet taken by the machine.
+    std::vector<std::uint8_t> Received;
+    std::int32_t BlocksReceived = 0;
+    // A following block arrived with no first block before it: the transfer is
+    // broken and its blocks are dropped until the next first block.
+    bool TransferError = false;
+    std::int32_t BlocksRefused = 0;
+  };
+  // One entry of the call log; Device is -1 for the calls without a device.
+  struct Call {
+    std::string Name;
+    std::int16_t Device = -1;
+    bool operator==(const Call&) const = default;
+  };
+
+  // --- core::MachineDriver ---
+  void setbuffer(std::int16_t device, std::span<const std::uint8_t, core::kTransferBlockSize> block,
+                 std::int16_t first) override;
+  void setemerstop() override;
+  void clearEmerstop() override;
+  void setcalib(std::int16_t device, std::int16_t x, std::int16_t y, std::int16_t z, std::int16_t flag) override;
+  void setbacklash(std::int16_t device, std::int16_t x, std::int16_t y, std::int16_t z) override;
+  void readId(std::int16_t device, core::CncIdentity& id) override;
+  void SetLatheCalib(std::int16_t device, const core::LatheRecord& record) override;
+  void ReadLatheCalib(std::int16_t device, core::LatheRecord& record) override;
+
+  // --- Inspection and consumption ---
+  const std::vector<Call>& Calls() const { return m_calls; }
+  // The call names alone, for order checks ("setcalib", "setbacklash", …).
+  std::vector<std::string> CallNames() const;
+  void ClearCalls() { m_calls.clear(); }
+  bool EmergencyStopped() const { return m_emergencyStop; }
+  // The machine at a device index, or null when nothing was ever sent to it.
+  const Machine* Find(std::int16_t device) const;
+  // Takes up to maxBytes received bytes from the front of the machine's queue,
+  // as the machine consumes its program.
+  std::vector<std::uint8_t> TakeReceived(std::int16_t device, std::size_t maxBytes);
+
+ private:
+  Machine& At(std::int16_t device) { return m_machines[device]; }
+  void Record(std::string name, std::int16_t device) { m_calls.push_back({std::move(name), device}); }
+
+  std::map<std::int16_t, Machine> m_machines;
+  std::vector<Call> m_calls;
+  bool m_emergencyStop = false;
+};
+
+}  // namespace teska::hardware
