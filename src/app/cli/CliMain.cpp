@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/Workcell.h"
+#include "language/StatementTable.h"
 
 namespace {
 
@@ -12,7 +13,8 @@ int Usage() {
   std::cerr << "usage: teska-cli <command>\n"
                "commands:\n"
                "  version      print the program version\n"
-               "  demo         build the demonstration cell headless and describe it\n";
+               "  demo         build the demonstration cell headless and describe it\n"
+               "  statements   list the statement table: index, key, template, field codes\n";
   return 2;
 }
 
@@ -21,6 +23,22 @@ int Demo() {
   cell.EnsureMainSubroutine();
   std::cout << teska::core::kVersionCaption << " - headless demo\n";
   std::cout << "Subroutines: " << cell.Subroutines.size() << " (" << cell.Subroutines[0].Name << ")\n";
+  return 0;
+}
+
+// One line per statement: index, key, template text and field codes, tab-separated.
+int ListStatements() {
+  const teska::language::StatementTable table = teska::language::BuildStatementTable();
+  for (int i = 1; i < teska::language::kStatementCount; ++i) {
+    const auto& statement = table[static_cast<std::size_t>(i)];
+    std::string codes;
+    for (const int code : statement.FieldCodes) {
+      if (code == 0) continue;
+      if (!codes.empty()) codes += ',';
+      codes += std::to_string(code);
+    }
+    std::cout << i << '\t' << statement.Key << '\t' << teska::language::TemplateText(i) << '\t' << codes << '\n';
+  }
   return 0;
 }
 
@@ -34,5 +52,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "demo") return Demo();
+  if (command == "statements") return ListStatements();
   return Usage();
 }
