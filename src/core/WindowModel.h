@@ -10,7 +10,7 @@
 
 namespace teska::core {
 
-enum class WindowKind { Robot, RobotXyz, Cnc, Expander, Subroutine };
+enum class WindowKind { Robot, RobotXyz, Cnc, Expander, Subroutine, CellDefinition };
 
 class WindowModel {
  public:

@@ -1,14 +1,79 @@
 #include "ui/Application.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QMessageBox>
+#include <QSessionManager>
+#include <QTimer>
+#include <cstdio>
+
+#include "core/Settings.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SingleInstance.h"
+#include "ui/MainWindow.h"
 
 namespace teska::ui {
+namespace {
+
+struct Arguments {
+  std::vector<std::string> Rest;  // handed to the start-up command-line rule
+  QString ScreenshotFile;         // --screenshot FILE [PROJECT]
+};
+
+Arguments SplitArguments(const QStringList& args) {
+  Arguments out;
+  for (int i = 1; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size()) {
+      out.ScreenshotFile = args[++i];
+      continue;
+    }
+    out.Rest.push_back(args[i].toStdString());
+  }
+  return out;
+}
+
+}  // namespace
 
 int RunApplication(int argc, char** argv) {
   QApplication app(argc, argv);
-  QMainWindow w;
-  w.show();
+  QApplication::setApplicationName(QStringLiteral("TESKA"));
+  const Arguments args = SplitArguments(QApplication::arguments());
+
+  StartOptions options;
+  options.ProgramFolder = platform::ProgramFolder();
+  options.CommandLine = core::ParseCommandLine(args.Rest);
+  QDir::setCurrent(QString::fromStdString(options.ProgramFolder.string()));
+
+  platform::SingleInstance instance(QString::fromStdString(options.ProgramFolder.string()));
+  if (!instance.Acquire()) {
+    QMessageBox::critical(nullptr, QStringLiteral("TESKA"), QStringLiteral("TESKA may only be run once"));
+    return 1;
+  }
+
+  MainWindow window(options);
+  // A close asked for by the session ending is refused while TESKA runs.
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager& manager) {
+    if (manager.allowsInteraction()) {
+      window.Prompts().Message("TESKA is still active");
+      manager.release();
+    }
+    manager.cancel();
+  });
+
+  if (!args.ScreenshotFile.isEmpty()) {
+    const QString file = args.ScreenshotFile;
+    QObject::connect(&window, &MainWindow::Activated, &window, [&window, file] {
+      // Let the children settle and paint before the picture is taken.
+      QTimer::singleShot(400, &window, [&window, file] {
+        const bool ok = window.grab().save(file, "PNG");
+        if (!ok) std::fprintf(stderr, "teska: could not write %s\n", file.toLocal8Bit().constData());
+        window.close();
+        QApplication::exit(ok ? 0 : 1);
+      });
+    });
+  }
+
+  window.show();
   return app.exec();
 }
 

@@ -1,0 +1,38 @@
+// An MDI child window over one window model. Until a window kind has its own
+// view, the child shows the model's caption and its place in the cell.
+#pragma once
+
+#include <QMdiSubWindow>
+#include <functional>
+
+#include "core/WindowModel.h"
+
+class QLabel;
+
+namespace teska::ui {
+
+class MdiChild : public QMdiSubWindow {
+  Q_OBJECT
+
+ public:
+  // canClose is asked when the user closes the window; false keeps it open.
+  MdiChild(core::WindowModel& model, QWidget* content, std::function<bool()> canClose);
+
+  core::WindowModel& Model() const { return *m_model; }
+  // The teska.ini "WINDOWS" key that places this window.
+  QString LayoutKey;
+  void RefreshCaption();
+
+ protected:
+  // QWidget
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  core::WindowModel* m_model;
+  std::function<bool()> m_canClose;
+  bool m_closingFromCode = false;
+
+  friend class MainWindow;
+};
+
+}  // namespace teska::ui

@@ -1,0 +1,91 @@
+// The main window's first activation, window placement and shut-down.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/IniFile.h"
+#include "ui/MainWindow.h"
+#include "ui/MdiChild.h"
+
+using namespace teska;
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void firstActivationOpensTheDefaultCell();
+  void levelOneHasNoCellDefinition();
+  void shutDownWritesTheUserSettings();
+};
+
+namespace {
+
+std::unique_ptr<ui::MainWindow> Start(const QTemporaryDir& dir) {
+  ui::StartOptions options;
+  options.ProgramFolder = dir.path().toStdString();
+  auto w = std::make_unique<ui::MainWindow>(options);
+  w->resize(1000, 700);
+  w->show();
+  if (!QTest::qWaitFor([&] { return w->FirstActivationDone(); }, 5000)) return nullptr;
+  return w;
+}
+
+}  // namespace
+
+void MainWindowTest::firstActivationOpensTheDefaultCell() {
+  QTemporaryDir dir;
+  auto w = Start(dir);
+  QVERIFY(w);
+  QCOMPARE(w->windowTitle(), QStringLiteral("TESKA 4.003 24/08/06"));
+  QCOMPARE(w->objectName(), QStringLiteral("TESKA4"));
+  const auto children = w->Mdi()->subWindowList();
+  QStringList titles;
+  for (auto* c : children) titles << c->windowTitle();
+  titles.sort();
+  QCOMPARE(titles, (QStringList{QStringLiteral(" Cell Definition"), QStringLiteral("Main")}));
+
+  // "TeskaForms" defaults to 1,68,51,48: left 1 %, width 68 %, top 51 %, height 48 %.
+  auto* main = w->ChildOf(*w->Cell().SubroutineWindows[0]);
+  QVERIFY(main);
+  const QSize area = w->Mdi()->viewport()->size();
+  QCOMPARE(main->geometry().left(), area.width() * 1 / 100);
+  QCOMPARE(main->geometry().top(), area.height() * 51 / 100);
+  QCOMPARE(main->geometry().width(), area.width() * 68 / 100);
+  core::IniFile ini(dir.filePath(QStringLiteral("teska.ini")).toStdString());
+  QCOMPARE(QString::fromStdString(ini.ReadText("WINDOWS", "TeskaForms", "")), QStringLiteral("1,68,51,48,"));
+  QCOMPARE(QString::fromStdString(ini.ReadText("WINDOWS", "CellDefinition", "")), QStringLiteral("1,68,1,48,"));
+
+  // The Main window cannot be closed by hand.
+  main->close();
+  QVERIFY(w->ChildOf(*w->Cell().SubroutineWindows[0]));
+}
+
+void MainWindowTest::levelOneHasNoCellDefinition() {
+  QTemporaryDir dir;
+  core::IniFile(dir.filePath(QStringLiteral("teska.ini")).toStdString()).WriteText("PulseBoard", "Level", "0");
+  auto w = Start(dir);
+  QVERIFY(w);
+  QCOMPARE(w->Cell().OperatingLevel, std::int16_t{1});
+  QCOMPARE(w->Mdi()->subWindowList().size(), 0);
+}
+
+void MainWindowTest::shutDownWritesTheUserSettings() {
+  QTemporaryDir dir;
+  {
+    auto w = Start(dir);
+    QVERIFY(w);
+    w->Cell().Options[1] = 0;
+    w->Cell().Font.Size = 9.75F;
+    w->close();
+  }
+  core::IniFile ini(dir.filePath(QStringLiteral("teska.ini")).toStdString());
+  QCOMPARE(ini.ReadInt("Options", "Opt1", 7), 0);
+  QCOMPARE(QString::fromStdString(ini.ReadText("Fonts", "SIZE", "")), QStringLiteral("9.75"));
+  auto w = Start(dir);
+  QVERIFY(w);
+  QCOMPARE(w->Cell().Font.Size, 9.0F);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
