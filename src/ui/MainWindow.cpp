@@ -48,6 +48,7 @@ MainWindow::MainWindow(StartOptions options)
   core::WorkcellServices services;
   services.prompts = &m_prompts;
   services.ini = &m_ini;
+  services.driver = &m_machines;
   services.host = this;
   m_cell = std::make_unique<core::Workcell>(services, MakeFactory());
 }

@@ -11,6 +11,7 @@
 #include "core/IniFile.h"
 #include "core/Settings.h"
 #include "core/Workcell.h"
+#include "hardware/SimulatedMachine.h"
 #include "platform/QtPrompts.h"
 
 class QMdiArea;
@@ -68,6 +69,7 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   StartOptions m_options;
   core::IniFile m_ini;
   platform::QtPrompts m_prompts;
+  hardware::SimulatedMachine m_machines;  // the CNC machines of the offline cell
   std::unique_ptr<core::Workcell> m_cell;
   QMdiArea* m_mdi = nullptr;
   std::map<const core::WindowModel*, MdiChild*> m_children;
