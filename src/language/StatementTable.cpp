@@ -114,14 +114,22 @@ int SpecifierWidth(std::string_view spec) {
 int FieldCodeOf(std::string_view spec) {
   if (spec.empty()) return kFieldOther;
   switch (spec.front()) {
-    case 'n': return 1 + SpecifierWidth(spec);
-    case 'a': return 100 + SpecifierWidth(spec);
-    case 'l': return kFieldDevice;
-    case 'o': return kFieldOnOff;
-    case '+': return kFieldOperation;
-    case '=': return kFieldRelation;
-    case 'f': return kFieldFile;
-    default: return kFieldOther;
+    case 'n':
+      return 1 + SpecifierWidth(spec);
+    case 'a':
+      return 100 + SpecifierWidth(spec);
+    case 'l':
+      return kFieldDevice;
+    case 'o':
+      return kFieldOnOff;
+    case '+':
+      return kFieldOperation;
+    case '=':
+      return kFieldRelation;
+    case 'f':
+      return kFieldFile;
+    default:
+      return kFieldOther;
   }
 }
 
@@ -192,7 +200,8 @@ int FindStatement(const StatementTable& table, std::string_view typed) {
   return kStatementNotFound;
 }
 
-std::string RenderStatement(const StatementTable& table, int statement, std::span<const std::string> fieldValues,
+std::string RenderStatement(const StatementTable& table, int statement,
+                            std::span<const std::string> fieldValues,
                             std::span<const std::string> shownTexts) {
   if (statement < 0 || statement >= kStatementCount) return {};
   const StatementTemplate& tmpl = table[static_cast<std::size_t>(statement)];
@@ -220,11 +229,17 @@ std::string RenderStatement(const StatementTable& table, int statement, std::spa
 
 std::string& StatementLine::Field(int n) {
   switch (n) {
-    case 1: return Field1;
-    case 2: return Field2;
-    case 3: return Field3;
-    case 4: return Field4;
-    default: assert(n == 5); return Field5;
+    case 1:
+      return Field1;
+    case 2:
+      return Field2;
+    case 3:
+      return Field3;
+    case 4:
+      return Field4;
+    default:
+      assert(n == 5);
+      return Field5;
   }
 }
 

@@ -65,7 +65,8 @@ int FindStatement(const StatementTable& table, std::string_view typed);
 // (used for typed fields), shownTexts[k] the text the list of a list field shows
 // for its value (a device name, "ON", "PLUS", ...). Missing elements count as
 // empty. The text may end in blanks; they mean nothing.
-std::string RenderStatement(const StatementTable& table, int statement, std::span<const std::string> fieldValues,
+std::string RenderStatement(const StatementTable& table, int statement,
+                            std::span<const std::string> fieldValues,
                             std::span<const std::string> shownTexts);
 
 // No resolved jump target.
@@ -91,8 +92,8 @@ struct IfStatement {
   int Statement;
   int GotoField;
 };
-inline constexpr std::array<IfStatement, 10> kIfStatements{{
-    {8, 4}, {34, 4}, {35, 4}, {36, 4}, {38, 2}, {39, 2}, {42, 3}, {43, 5}, {47, 3}, {48, 3}}};
+inline constexpr std::array<IfStatement, 10> kIfStatements{
+    {{8, 4}, {34, 4}, {35, 4}, {36, 4}, {38, 2}, {39, 2}, {42, 3}, {43, 5}, {47, 3}, {48, 3}}};
 
 // The goto field (1..5) of an IF statement, 0 for any other statement.
 int GotoField(int statement);

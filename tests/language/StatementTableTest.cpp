@@ -1,5 +1,3 @@
-#include "language/StatementTable.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "language/StatementTable.h"
 
 using namespace teska::language;
 
@@ -32,7 +32,8 @@ TEST(StatementTableTest, EveryEntryAgreesWithItsTemplateText) {
     const StatementTemplate& entry = Table()[static_cast<std::size_t>(i)];
 
     std::string capitals;
-    for (const char c : text) if (c >= 'A' && c <= 'Z') capitals += c;
+    for (const char c : text)
+      if (c >= 'A' && c <= 'Z') capitals += c;
     EXPECT_EQ(entry.Key, capitals.substr(0, 2));
     EXPECT_TRUE(keys.insert(entry.Key).second) << "duplicate key " << entry.Key;
 
@@ -41,8 +42,8 @@ TEST(StatementTableTest, EveryEntryAgreesWithItsTemplateText) {
     std::sregex_token_iterator it(text.begin(), text.end(), field, -1), end;
     for (; it != end; ++it) pieces.push_back(Upper(*it).substr(0, kWordGroupWidth));
     // A template ending in a field leaves no piece behind it: that group is empty.
-    const auto fields = static_cast<std::size_t>(std::distance(
-        std::sregex_iterator(text.begin(), text.end(), field), std::sregex_iterator()));
+    const auto fields = static_cast<std::size_t>(
+        std::distance(std::sregex_iterator(text.begin(), text.end(), field), std::sregex_iterator()));
     pieces.resize(fields + 1);
     EXPECT_EQ(static_cast<std::size_t>(entry.FieldCount()), fields);
     for (std::size_t k = 0; k < kWordGroups; ++k) {
@@ -105,10 +106,19 @@ TEST(StatementTableTest, GotoFieldsAreTheThenGotoFields) {
 }
 
 TEST(StatementTableTest, FindStatementMatchesKeysWithoutCase) {
-  const std::vector<std::pair<std::string, int>> cases = {
-      {"wa", 2}, {"Wa", 2}, {"WA", 2}, {"wA", 2}, {"wd", 1}, {"if", 47}, {"ch", 62}, {"el", 56},
-      {"WX", kStatementNotFound}, {"", kStatementNotFound}, {"W", kStatementNotFound},
-      {"WAI", kStatementNotFound}, {" WA", kStatementNotFound}};
+  const std::vector<std::pair<std::string, int>> cases = {{"wa", 2},
+                                                          {"Wa", 2},
+                                                          {"WA", 2},
+                                                          {"wA", 2},
+                                                          {"wd", 1},
+                                                          {"if", 47},
+                                                          {"ch", 62},
+                                                          {"el", 56},
+                                                          {"WX", kStatementNotFound},
+                                                          {"", kStatementNotFound},
+                                                          {"W", kStatementNotFound},
+                                                          {"WAI", kStatementNotFound},
+                                                          {" WA", kStatementNotFound}};
   for (const auto& [typed, expected] : cases) EXPECT_EQ(FindStatement(Table(), typed), expected) << typed;
 }
 
@@ -137,7 +147,9 @@ TEST(StatementTableTest, RenderStatementExamples) {
       {53, {"1"}, {""}, "     "},
       // THEN survives only where the words are exactly THEN GOTO.
       {38, {"0", ""}, {"CORVIN", ""}, "IF CORVIN    "},
-      {43, {"1", "2", "-10", "10", "L1"}, {"OSPRANE", "", "", "", ""},
+      {43,
+       {"1", "2", "-10", "10", "L1"},
+       {"OSPRANE", "", "", "", ""},
        "IF OSPRANE AXIS 2 IS BETWEEN -10 AND 10 THEN GOTO L1 "},
   };
   for (const Case& c : cases) {
@@ -181,7 +193,9 @@ TEST(StatementTableTest, ComputeIndentsFollowsBlocks) {
       {"if with a label opens nothing", {ifGoto, wait, empty}, {0, 0, 0}},
       {"else at depth 0", {elseLine, wait}, {0, 1}},
       {"surplus end if and next", {endIf, next, wait, forLine, next, next, wait}, {0, 0, 0, 0, 0, 0, 0}},
-      {"nested for and if", {forLine, MakeLine(42, {"1", "0", ""}), wait, endIf, next, empty}, {0, 1, 2, 1, 0, 0}},
+      {"nested for and if",
+       {forLine, MakeLine(42, {"1", "0", ""}), wait, endIf, next, empty},
+       {0, 1, 2, 1, 0, 0}},
       // Goto fields at other positions: IA uses Field5 (Field4 is a limit), IP Field2.
       {"IA with limits but no label", {MakeLine(43, {"0", "1", "2", "3", ""}), wait}, {0, 1}},
       {"IA with a label", {MakeLine(43, {"0", "1", "2", "3", "L"}), wait}, {0, 0}},
