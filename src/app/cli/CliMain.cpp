@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/cli/Demo.h"
 #include "core/Workcell.h"
 #include "language/StatementTable.h"
 
@@ -16,14 +17,6 @@ int Usage() {
                "  demo         build the demonstration cell headless and describe it\n"
                "  statements   list the statement table: index, key, template, field codes\n";
   return 2;
-}
-
-int Demo() {
-  teska::core::Workcell cell;
-  cell.EnsureMainSubroutine();
-  std::cout << teska::core::kVersionCaption << " - headless demo\n";
-  std::cout << "Subroutines: " << cell.Subroutines.size() << " (" << cell.Subroutines[0].Name << ")\n";
-  return 0;
 }
 
 // One line per statement: index, key, template text and field codes, tab-separated.
@@ -51,7 +44,7 @@ int main(int argc, char** argv) {
     std::cout << teska::core::kVersionCaption << '\n';
     return 0;
   }
-  if (command == "demo") return Demo();
+  if (command == "demo") return teska::cli::RunDemo(std::cout);
   if (command == "statements") return ListStatements();
   return Usage();
 }
