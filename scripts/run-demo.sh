@@ -7,6 +7,8 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 "$ROOT/scripts/build.sh" release teska teska-cli teska_data
 BIN="$ROOT/build/release/bin"
 DEMO="$BIN/demo/Demo.tsk"
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/teska-xdg.XXXXXX)}"
+chmod 700 "$XDG_RUNTIME_DIR"
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
   if [[ -f "$DEMO" ]]; then exec "$BIN/teska" "$DEMO" "$@"; else exec "$BIN/teska" "$@"; fi
 fi
