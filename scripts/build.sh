@@ -8,6 +8,7 @@ case "$flavour" in
   release) dir="$ROOT/build/release"; opts=() ;;
   sanitize) dir="$ROOT/build/sanitize"; opts=(-DTESKA_SANITIZE=ON -DTESKA_BUILD_BENCH=OFF) ;;
   fuzz) dir="$ROOT/build/fuzz"; opts=(-DCMAKE_CXX_COMPILER=clang++ -DTESKA_FUZZ=ON -DTESKA_BUILD_UI=OFF
+                                     "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined"
                                      -DTESKA_BUILD_BENCH=OFF) ;;
   *) echo "unknown build flavour: $flavour" >&2; exit 2 ;;
 esac

@@ -26,7 +26,7 @@ std::unique_ptr<WindowModel> WindowFactory::Create(WindowKind kind) const {
     case WindowKind::Cnc: make = &Cnc; break;
     case WindowKind::Expander: make = &Expander; break;
     case WindowKind::Subroutine: make = &Subroutine; break;
-    case WindowKind::CellDefinition: break;
+    case WindowKind::CellDefinition: make = &CellDefinition; break;
   }
   if (make && *make) return (*make)(kind);
   return std::make_unique<WindowModel>(kind);

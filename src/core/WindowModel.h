@@ -10,6 +10,8 @@
 
 namespace teska::core {
 
+class Workcell;
+
 enum class WindowKind { Robot, RobotXyz, Cnc, Expander, Subroutine, CellDefinition };
 
 class WindowModel {
@@ -23,6 +25,10 @@ class WindowModel {
   // Index of the window in its window table (the slot of its record).
   int Slot() const { return m_slot; }
   void SetSlot(int slot) { m_slot = slot; }
+
+  // The workcell the window belongs to; set when the workcell creates it.
+  Workcell* Cell() const { return m_cell; }
+  void SetCell(Workcell* cell) { m_cell = cell; }
 
   bool Loaded() const { return m_loaded; }
   void Load();
@@ -43,13 +49,15 @@ class WindowModel {
  private:
   WindowKind m_kind;
   int m_slot = 0;
+  Workcell* m_cell = nullptr;
   bool m_loaded = false;
 };
 
 // Creates the window models of each table. Families whose windows are not built
 // yet get a plain shell; each domain folder registers its own editors.
 struct WindowFactory {
-  std::function<std::unique_ptr<WindowModel>(WindowKind)> Robot, RobotXyz, Cnc, Expander, Subroutine;
+  std::function<std::unique_ptr<WindowModel>(WindowKind)> Robot, RobotXyz, Cnc, Expander, Subroutine,
+      CellDefinition;
 
   std::unique_ptr<WindowModel> Create(WindowKind kind) const;
 };

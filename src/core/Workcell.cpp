@@ -44,24 +44,33 @@ Workcell::Workcell(WorkcellServices services, WindowFactory factory)
   CreateTables();
 }
 
+std::unique_ptr<WindowModel> Workcell::MakeWindow(WindowKind k, std::size_t slot) {
+  auto window = m_factory.Create(k);
+  window->SetCell(this);
+  window->SetSlot(static_cast<int>(slot));
+  return window;
+}
+
 void Workcell::CreateTables() {
+  CellDefinitionWindow = MakeWindow(WindowKind::CellDefinition);
+  CellDefinitionWindow->Caption = " Cell Definition";
   SubDevices.assign(1, SubDevice{});
   Devices.assign(1, DeviceEntry{});
   Robots.assign(1, DeviceRecord{});
   RobotWindows.clear();
-  RobotWindows.push_back(m_factory.Create(WindowKind::Robot));
+  RobotWindows.push_back(MakeWindow(WindowKind::Robot));
   RobotXyzWindows.clear();
-  RobotXyzWindows.push_back(m_factory.Create(WindowKind::RobotXyz));
+  RobotXyzWindows.push_back(MakeWindow(WindowKind::RobotXyz));
   RobotViews.assign(1, RobotViewSettings{});
   CncMachines.assign(1, DeviceRecord{});
   CncWindows.clear();
-  CncWindows.push_back(m_factory.Create(WindowKind::Cnc));
+  CncWindows.push_back(MakeWindow(WindowKind::Cnc));
   Expanders.assign(1, DeviceRecord{});
   ExpanderWindows.clear();
-  ExpanderWindows.push_back(m_factory.Create(WindowKind::Expander));
+  ExpanderWindows.push_back(MakeWindow(WindowKind::Expander));
   Subroutines.assign(1, SubroutineRecord{});
   SubroutineWindows.clear();
-  SubroutineWindows.push_back(m_factory.Create(WindowKind::Subroutine));
+  SubroutineWindows.push_back(MakeWindow(WindowKind::Subroutine));
 }
 
 void Workcell::LoadWindow(WindowModel& window) {
@@ -133,11 +142,9 @@ int Workcell::TakeFreeSlot(std::vector<DeviceRecord>& table, std::vector<std::un
     if (table[i].Free == -1) return static_cast<int>(i);
   }
   table.emplace_back();
-  windows.push_back(m_factory.Create(windowKind));
-  windows.back()->SetSlot(static_cast<int>(windows.size() - 1));
+  windows.push_back(MakeWindow(windowKind, windows.size()));
   if (windowKind == WindowKind::Robot) {
-    RobotXyzWindows.push_back(m_factory.Create(WindowKind::RobotXyz));
-    RobotXyzWindows.back()->SetSlot(static_cast<int>(RobotXyzWindows.size() - 1));
+    RobotXyzWindows.push_back(MakeWindow(WindowKind::RobotXyz, RobotXyzWindows.size()));
     RobotViews.emplace_back();
   }
   return static_cast<int>(table.size() - 1);
@@ -300,16 +307,16 @@ void Workcell::ResetCell() {
   }
   Robots.assign(1, DeviceRecord{});
   RobotWindows.resize(1);
-  RobotWindows[0] = m_factory.Create(WindowKind::Robot);
+  RobotWindows[0] = MakeWindow(WindowKind::Robot);
   RobotXyzWindows.resize(1);
-  RobotXyzWindows[0] = m_factory.Create(WindowKind::RobotXyz);
+  RobotXyzWindows[0] = MakeWindow(WindowKind::RobotXyz);
   RobotViews.assign(1, RobotViewSettings{});
   CncMachines.assign(1, DeviceRecord{});
   CncWindows.resize(1);
-  CncWindows[0] = m_factory.Create(WindowKind::Cnc);
+  CncWindows[0] = MakeWindow(WindowKind::Cnc);
   Expanders.assign(1, DeviceRecord{});
   ExpanderWindows.resize(1);
-  ExpanderWindows[0] = m_factory.Create(WindowKind::Expander);
+  ExpanderWindows[0] = MakeWindow(WindowKind::Expander);
   Subroutines.resize(1);
   SubroutineWindows.resize(1);
   Devices.assign(1, DeviceEntry{});
@@ -402,8 +409,7 @@ void Workcell::ResizeSubroutines(std::size_t count) {
   const std::size_t old = SubroutineWindows.size();
   SubroutineWindows.resize(count);
   for (std::size_t i = old; i < count; ++i) {
-    SubroutineWindows[i] = m_factory.Create(WindowKind::Subroutine);
-    SubroutineWindows[i]->SetSlot(static_cast<int>(i));
+    SubroutineWindows[i] = MakeWindow(WindowKind::Subroutine, i);
   }
 }
 

@@ -18,6 +18,8 @@ namespace teska::core {
 
 class Prompts;
 class IniFile;
+class BinaryReader;
+class BinaryWriter;
 class MachineDriver;
 class DeviceChannels;
 
@@ -101,6 +103,21 @@ inline constexpr int kCount = 11;
 
 inline constexpr int kColourSlots = 29;
 
+// File format versions: every file is written as 4895; 10595 is the older
+// format that is still read.
+inline constexpr std::int16_t kFileVersion = 4895;
+inline constexpr std::int16_t kOldFileVersion = 10595;
+
+// The file a window works on while it runs "Load", "LoadOld", "DummyLoad" or
+// "Save": positioned at the window's section, which the window reads or writes
+// whole. Exactly one of Reader and Writer is set while a file is current.
+struct CurrentFile {
+  BinaryReader* Reader = nullptr;
+  BinaryWriter* Writer = nullptr;
+  std::string Path;
+  std::int16_t Version = kFileVersion;
+};
+
 // What the model asks of the windows around it. Every call has a default that
 // does nothing, so a headless workcell needs none of them.
 class WorkcellHost {
@@ -150,6 +167,10 @@ class Workcell {
   std::vector<SubDevice> SubDevices;
   std::vector<SubroutineRecord> Subroutines;
   std::vector<std::unique_ptr<WindowModel>> SubroutineWindows;
+  // The cell definition window; loaded at operating level 2 only.
+  std::unique_ptr<WindowModel> CellDefinitionWindow;
+  // The open project or device file while windows read or write their sections.
+  CurrentFile File;
 
   std::int16_t CurrentRobot = 0;
   std::int16_t CurrentCnc = 0;
@@ -230,10 +251,14 @@ class Workcell {
   // Describes the first broken table invariant, or returns an empty text.
   std::string CheckInvariants() const;
 
- private:
-  void CreateTables();
+  // Loads or unloads a window and tells the host, which shows or closes its view.
   void LoadWindow(WindowModel& window);
   void UnloadWindow(WindowModel& window);
+  // A fresh window of the kind, belonging to this workcell.
+  std::unique_ptr<WindowModel> MakeWindow(WindowKind kind, std::size_t slot = 0);
+
+ private:
+  void CreateTables();
   int TakeFreeSlot(std::vector<DeviceRecord>& table, std::vector<std::unique_ptr<WindowModel>>& windows,
                    WindowKind windowKind);
   void BindChannel(int entry, std::int16_t kind, std::int16_t address);
