@@ -3,6 +3,8 @@
 // view draws it; tests drive it directly.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,7 +14,23 @@ namespace teska::core {
 
 class Workcell;
 
-enum class WindowKind { Robot, RobotXyz, Cnc, Expander, Subroutine, CellDefinition };
+// The program windows of the workcell tables, then the windows that exist once
+// (the hidden service window, the status window, the graphics, trace and cue
+// card windows); the kind decides which command words a window accepts.
+enum class WindowKind {
+  Robot,
+  RobotXyz,
+  Cnc,
+  Expander,
+  Subroutine,
+  CellDefinition,
+  Service,
+  Status,
+  CncGraphics,
+  RobotGraphics,
+  Trace,
+  CueCard
+};
 
 class WindowModel {
  public:
@@ -41,6 +59,14 @@ class WindowModel {
 
   std::string Caption;
   bool TimerEnabled = false;
+  // The window command channel's text: empty except while a command runs
+  // (SendWindowCommand sets and clears it).
+  std::string Command;
+  // Where the window sits, as stored in project files: left, top, width and
+  // height in per cent of the main window's inner area; all zero when it is
+  // minimised or maximised. The views write it before a save and apply it
+  // after a load.
+  std::array<std::int16_t, 4> SavedPlacement{};
 
  protected:
   virtual void OnLoad() {}

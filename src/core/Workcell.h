@@ -254,6 +254,8 @@ class Workcell {
   // Loads or unloads a window and tells the host, which shows or closes its view.
   void LoadWindow(WindowModel& window);
   void UnloadWindow(WindowModel& window);
+  // Tells the I/O layer the kind and address of a device index (0..7 only).
+  void BindChannel(int entry, std::int16_t kind, std::int16_t address);
   // A fresh window of the kind, belonging to this workcell.
   std::unique_ptr<WindowModel> MakeWindow(WindowKind kind, std::size_t slot = 0);
 
@@ -261,7 +263,6 @@ class Workcell {
   void CreateTables();
   int TakeFreeSlot(std::vector<DeviceRecord>& table, std::vector<std::unique_ptr<WindowModel>>& windows,
                    WindowKind windowKind);
-  void BindChannel(int entry, std::int16_t kind, std::int16_t address);
 
   WorkcellServices m_services;
   WindowFactory m_factory;
