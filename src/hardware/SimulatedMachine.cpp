@@ -29,6 +29,10 @@ void SimulatedMachine::setbuffer(std::int16_t device, std::span<const std::uint8
     m.Received.clear();
     m.BlocksReceived = 0;
     m.TransferError = false;
+    m.Executing = true;
+    m.Paused = false;
+    m.Aborted = false;
+    m.BlockNumber = 0;
   } else if (m.BlocksReceived == 0 || m.TransferError) {
     m.TransferError = true;
     ++m.BlocksRefused;
@@ -44,6 +48,9 @@ void SimulatedMachine::setemerstop() {
   for (auto& [device, m] : m_machines) {
     m.Received.clear();
     m.BlocksReceived = 0;
+    if (m.Executing) m.Aborted = true;
+    m.Executing = false;
+    m.Paused = false;
   }
 }
 
@@ -93,6 +100,53 @@ void SimulatedMachine::SetLatheCalib(std::int16_t device, const core::LatheRecor
 void SimulatedMachine::ReadLatheCalib(std::int16_t device, core::LatheRecord& record) {
   Record("ReadLatheCalib", device);
   record = At(device).Lathe;
+}
+
+bool SimulatedMachine::ReadMachineStatus(std::int16_t device, RobotStatus& status) {
+  const auto it = m_machines.find(device);
+  if (it == m_machines.end() || !it->second.SetUp) return false;
+  Machine& m = it->second;
+  if (m.Executing && !m.Paused) {
+    if (m.Received.empty()) {
+      m.Executing = false;  // the program has run to its end
+    } else {
+      TakeReceived(device, kBytesPerPoll);
+      ++m.BlockNumber;
+    }
+  }
+  std::int16_t flags = cncflag::kPowerOn;
+  if (m.Executing) flags |= cncflag::kExecuting;
+  if (m.Paused) flags |= cncflag::kPaused;
+  if (m.Aborted) flags |= cncflag::kAborted;
+  if (status[status::kConnection] == connection::kNotConnected) status[status::kConnection] = connection::kOnline;
+  status[status::kFlags] = flags;
+  status[status::kCncBlock] = m.BlockNumber;
+  status[status::kMoreData] = (m.Executing && m.BlocksReceived > 0 && m.Received.size() < kLowWater) ? 1 : 0;
+  return true;
+}
+
+void SimulatedMachine::SendMachineCommand(std::int16_t device, std::int16_t reg, std::int16_t value) {
+  m_commands.push_back({device, reg, value});
+  const auto it = m_machines.find(device);
+  if (it == m_machines.end() || reg != 80) return;
+  Machine& m = it->second;
+  switch (value) {
+    case 4:  // abort
+      if (m.Executing) m.Aborted = true;
+      m.Executing = false;
+      m.Paused = false;
+      m.Received.clear();
+      m.BlocksReceived = 0;
+      break;
+    case 6:
+      m.Paused = m.Executing;
+      break;
+    case 8:
+      m.Paused = false;
+      break;
+    default:
+      break;
+  }
 }
 
 std::vector<std::string> SimulatedMachine::CallNames() const {

@@ -1,7 +1,9 @@
 // A stand-in for the CNC machines' driver library: it keeps what the program
 // sends (calibration, backlash, lathe record, transfer blocks) per device index
 // and records the order of the calls, so the offline cell and the tests can run
-// every CNC path without a machine.
+// every CNC path without a machine. A machine that has been set up answers
+// status polls and commands: it runs a received program by eating a few bytes
+// per poll and asks for more while its queue runs low.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +13,11 @@
 #include <vector>
 
 #include "core/MachineDriver.h"
+#include "hardware/CncMachineLink.h"
 
 namespace teska::hardware {
 
-class SimulatedMachine : public core::MachineDriver {
+class SimulatedMachine : public core::MachineDriver, public CncMachineLink {
  public:
   struct Calibration {
     std::int16_t X = 0;
@@ -43,7 +46,22 @@ class SimulatedMachine : public core::MachineDriver {
     // broken and its blocks are dropped until the next first block.
     bool TransferError = false;
     std::int32_t BlocksRefused = 0;
+    // Program run state, as the status flags report it.
+    bool Executing = false;
+    bool Paused = false;
+    bool Aborted = false;
+    std::int16_t BlockNumber = 0;
   };
+  struct Command {
+    std::int16_t Device = 0;
+    std::int16_t Register = 0;
+    std::int16_t Value = 0;
+    bool operator==(const Command&) const = default;
+  };
+  // Bytes of program a running machine takes per status poll, and the queue
+  // length below which it asks for the next block.
+  static constexpr std::size_t kBytesPerPoll = 32;
+  static constexpr std::size_t kLowWater = 2 * core::kTransferBlockSize;
   // One entry of the call log; Device is -1 for the calls without a device.
   struct Call {
     std::string Name;
@@ -62,7 +80,12 @@ class SimulatedMachine : public core::MachineDriver {
   void SetLatheCalib(std::int16_t device, const core::LatheRecord& record) override;
   void ReadLatheCalib(std::int16_t device, core::LatheRecord& record) override;
 
+  // --- CncMachineLink ---
+  bool ReadMachineStatus(std::int16_t device, RobotStatus& status) override;
+  void SendMachineCommand(std::int16_t device, std::int16_t reg, std::int16_t value) override;
+
   // --- Inspection and consumption ---
+  const std::vector<Command>& Commands() const { return m_commands; }
   const std::vector<Call>& Calls() const { return m_calls; }
   // The call names alone, for order checks ("setcalib", "setbacklash", …).
   std::vector<std::string> CallNames() const;
@@ -80,6 +103,7 @@ class SimulatedMachine : public core::MachineDriver {
 
   std::map<std::int16_t, Machine> m_machines;
   std::vector<Call> m_calls;
+  std::vector<Command> m_commands;
   bool m_emergencyStop = false;
 };
 

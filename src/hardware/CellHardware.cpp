@@ -1,0 +1,97 @@
+#include "hardware/CellHardware.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/IniFile.h"
+#include "core/Numbers.h"
+#include "core/Prompts.h"
+#include "core/WindowModel.h"
+
+namespace teska::hardware {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())) != 0) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())) != 0) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::vector<SimulatedModuleSpec> ParseSimulatedModules(std::string_view text, std::vector<std::string>& ignored) {
+  std::vector<SimulatedModuleSpec> modules;
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    const std::string_view item = Trim(text.substr(0, comma));
+    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+    if (item.empty()) continue;
+    const std::size_t colon = item.find(':');
+    const std::string_view number = Trim(item.substr(0, colon));
+    const std::string_view controller = colon == std::string_view::npos ? "None" : Trim(item.substr(colon + 1));
+    SimulatedModuleSpec spec;
+    spec.DeviceNumber = core::IsNumeric(number) ? core::LeadingInt(number) : 0;
+    bool ok = spec.DeviceNumber >= 1 && spec.DeviceNumber <= 8;
+    if (core::SameWord(controller, "Corvin")) {
+      spec.Controller = ControllerKind::Corvin;
+    } else if (core::SameWord(controller, "Osprane")) {
+      spec.Controller = ControllerKind::Osprane;
+    } else if (!core::SameWord(controller, "None")) {
+      ok = false;
+    }
+    // Two modules with the same switches could never both be told apart.
+    ok = ok && std::none_of(modules.begin(), modules.end(),
+                            [&](const SimulatedModuleSpec& m) { return m.DeviceNumber == spec.DeviceNumber; });
+    if (ok) {
+      modules.push_back(spec);
+    } else {
+      ignored.emplace_back(item);
+    }
+  }
+  return modules;
+}
+
+UsbSettings ReadUsbSettings(const core::IniFile& ini) {
+  UsbSettings settings;
+  const std::string backend = ini.ReadText(kIniSection, kBackendKey, "none");
+  if (core::SameWord(backend, "simulated")) {
+    settings.Backend = UsbBackend::Simulated;
+  } else if (!core::SameWord(backend, "none")) {
+    settings.Ignored.push_back(std::string(kBackendKey) + "=" + backend);
+  }
+  settings.Modules = ParseSimulatedModules(ini.ReadText(kIniSection, kModulesKey, kDefaultModules), settings.Ignored);
+  return settings;
+}
+
+std::unique_ptr<SimulatedUsbModules> MakeSimulatedModules(const std::vector<SimulatedModuleSpec>& modules) {
+  auto sim = std::make_unique<SimulatedUsbModules>();
+  for (std::size_t i = 0; i < modules.size(); ++i) {
+    sim->AddModule("QUSB-" + std::to_string(i), IdentityOfDeviceNumber(modules[i].DeviceNumber), modules[i].Controller);
+  }
+  return sim;
+}
+
+CellHardware::CellHardware(const UsbSettings& settings, core::Prompts* prompts, core::Clock* clock) {
+  if (settings.Backend == UsbBackend::Simulated) {
+    auto sim = MakeSimulatedModules(settings.Modules);
+    m_simulated = sim.get();
+    m_library = std::move(sim);
+  } else {
+    m_library = std::make_unique<NoUsbModules>();
+  }
+  m_io = std::make_unique<IoLayer>(IoServices{m_library.get(), prompts, clock, &m_machines, &m_machines});
+}
+
+std::unique_ptr<CellHardware> CellHardware::FromIni(const core::IniFile& ini, core::Prompts* prompts,
+                                                    core::Clock* clock) {
+  const UsbSettings settings = ReadUsbSettings(ini);
+  if (!settings.Ignored.empty() && prompts) {
+    std::string items;
+    for (const std::string& item : settings.Ignored) items += (items.empty() ? "" : ", ") + item;
+    prompts->Message("Settings left out of section System of teska.ini: " + items, "TESKA", core::MsgIcon::Exclamation);
+  }
+  return std::make_unique<CellHardware>(settings, prompts, clock);
+}
+
+}  // namespace teska::hardware

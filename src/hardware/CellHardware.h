@@ -1,0 +1,72 @@
+// Puts the cell's hardware layer together from teska.ini: which backend serves
+// the USB module library (none, or the simulated modules) and what the
+// simulated cell is made of, the CNC machine driver and the I/O layer on top.
+// The application owns one; the workcell's services point into it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hardware/IoLayer.h"
+#include "hardware/SimulatedMachine.h"
+#include "hardware/SimulatedUsbModules.h"
+
+namespace teska::core {
+class IniFile;
+class Prompts;
+class Clock;
+}  // namespace teska::core
+
+namespace teska::hardware {
+
+// teska.ini, section "System".
+inline constexpr std::string_view kIniSection = "System";
+// "none" (no module library: the program runs offline) or "simulated".
+inline constexpr std::string_view kBackendKey = "UsbBackend";
+// The simulated modules as "<device number>:<controller>" items separated by
+// commas; the controller is Corvin, Osprane or None.
+inline constexpr std::string_view kModulesKey = "SimulatedModules";
+inline constexpr std::string_view kDefaultModules = "1:Corvin,2:Osprane";
+
+enum class UsbBackend { None, Simulated };
+
+struct SimulatedModuleSpec {
+  int DeviceNumber = 1;  // 1..8, read from the identity switches
+  ControllerKind Controller = ControllerKind::None;
+  bool operator==(const SimulatedModuleSpec&) const = default;
+};
+
+struct UsbSettings {
+  UsbBackend Backend = UsbBackend::None;
+  std::vector<SimulatedModuleSpec> Modules;
+  // Items of the settings that could not be read; they are left out.
+  std::vector<std::string> Ignored;
+};
+
+std::vector<SimulatedModuleSpec> ParseSimulatedModules(std::string_view text, std::vector<std::string>& ignored);
+UsbSettings ReadUsbSettings(const core::IniFile& ini);
+// The simulated modules of the settings, named "QUSB-0", "QUSB-1", … in order.
+std::unique_ptr<SimulatedUsbModules> MakeSimulatedModules(const std::vector<SimulatedModuleSpec>& modules);
+
+class CellHardware {
+ public:
+  CellHardware(const UsbSettings& settings, core::Prompts* prompts, core::Clock* clock);
+  // Reads the settings and warns once about any item it had to leave out.
+  static std::unique_ptr<CellHardware> FromIni(const core::IniFile& ini, core::Prompts* prompts, core::Clock* clock);
+
+  IoLayer& Io() { return *m_io; }
+  SimulatedMachine& Machines() { return m_machines; }
+  UsbModuleLibrary& Library() { return *m_library; }
+  // The simulated modules, or null with the "none" backend.
+  SimulatedUsbModules* Simulated() { return m_simulated; }
+
+ private:
+  std::unique_ptr<UsbModuleLibrary> m_library;
+  SimulatedUsbModules* m_simulated = nullptr;
+  SimulatedMachine m_machines;
+  std::unique_ptr<IoLayer> m_io;
+};
+
+}  // namespace teska::hardware
