@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -152,6 +153,7 @@ class Workcell {
   Workcell& operator=(const Workcell&) = delete;
 
   WorkcellServices& Services() { return m_services; }
+  const WorkcellServices& Services() const { return m_services; }
   const WindowFactory& Factory() const { return m_factory; }
 
   // --- Tables -------------------------------------------------------------
@@ -171,6 +173,9 @@ class Workcell {
   std::unique_ptr<WindowModel> CellDefinitionWindow;
   // The open project or device file while windows read or write their sections.
   CurrentFile File;
+  // Placements kept in project files for windows that are not program windows
+  // (cue cards, robot graphics, the status window), by role, e.g. "Plan:2".
+  std::map<std::string, std::array<std::int16_t, 4>> OtherPlacements;
 
   std::int16_t CurrentRobot = 0;
   std::int16_t CurrentCnc = 0;
