@@ -27,6 +27,7 @@ std::unique_ptr<WindowModel> WindowFactory::Create(WindowKind kind) const {
     case WindowKind::Expander: make = &Expander; break;
     case WindowKind::Subroutine: make = &Subroutine; break;
     case WindowKind::CellDefinition: make = &CellDefinition; break;
+    default: break;  // the single windows are built by their owners
   }
   if (make && *make) return (*make)(kind);
   return std::make_unique<WindowModel>(kind);
