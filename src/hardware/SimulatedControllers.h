@@ -61,6 +61,11 @@ class SimulatedCorvin : public SimulatedController {
   void Step() override;
 
   void SetActual(int channel, std::uint8_t value) { m_actual.at(static_cast<std::size_t>(channel)) = value; }
+  // Puts an axis somewhere by hand: it stays there.
+  void PlaceAxis(int axis, std::uint8_t value) {
+    SetActual(axis, value);
+    m_target.at(static_cast<std::size_t>(axis)) = value;
+  }
   std::uint8_t Actual(int channel) const { return m_actual.at(static_cast<std::size_t>(channel)); }
   std::uint8_t Target(int axis) const { return m_target.at(static_cast<std::size_t>(axis)); }
   std::uint8_t OutputLatch() const { return m_outputLatch; }
