@@ -19,11 +19,17 @@ class ScriptedPrompts : public core::Prompts {
     std::string Text;                   // the message, prompt or dialog title expected
     core::Answer Reply = core::Answer::Ok;
     std::optional<std::string> Input;   // for input boxes and file dialogs; nullopt = cancel
+    bool Prefix = false;                // the text only has to start with Text
   };
 
   // Expect a message box or question with exactly this text, answered with reply.
   ScriptedPrompts& Expect(std::string text, core::Answer reply = core::Answer::Ok) {
     m_steps.push_back({std::move(text), reply, std::nullopt});
+    return *this;
+  }
+  // Expect a message whose text starts with text (a detail line may follow).
+  ScriptedPrompts& ExpectStartingWith(std::string text, core::Answer reply = core::Answer::Ok) {
+    m_steps.push_back({std::move(text), reply, std::nullopt, true});
     return *this;
   }
   // Expect an input box or file dialog (matched on prompt or title) answered with input.
@@ -61,7 +67,12 @@ class ScriptedPrompts : public core::Prompts {
     }
     Step step = m_steps.front();
     m_steps.pop_front();
-    EXPECT_EQ(step.Text, std::string(text)) << "prompt text differs";
+    if (step.Prefix) {
+      EXPECT_EQ(std::string(text).rfind(step.Text, 0), 0u) << "prompt \"" << text << "\" does not start with \""
+                                                           << step.Text << "\"";
+    } else {
+      EXPECT_EQ(step.Text, std::string(text)) << "prompt text differs";
+    }
     return step;
   }
 
