@@ -80,10 +80,10 @@ std::uint8_t SimulatedCorvin::DataIn(const BusLines& now) {
     case 0:
       return m_pendant[SelectedChannel()];
     case 1:
+      // Axis 0 is read first and once per poll: the arm moves on each one.
+      if (SelectedChannel() == 0) Step();
       return m_actual[SelectedChannel()];
     case 2:
-      // The status byte is read once per poll: the arm moves on each one.
-      Step();
       return m_pendantPresent ? 0x04 : 0x00;
     case 3:
       return Inputs();
