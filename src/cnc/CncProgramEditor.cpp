@@ -1,0 +1,120 @@
+#include "cnc/CncProgramEditor.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "cnc/CncSection.h"
+#include "core/Workcell.h"
+
+namespace teska::cnc {
+
+namespace {
+
+core::BinaryReader& FileReader(const core::WindowModel& window) {
+  core::BinaryReader* in = window.Cell() ? window.Cell()->File.Reader : nullptr;
+  if (!in) throw std::logic_error("CNC window read without a file open for reading");
+  return *in;
+}
+
+core::BinaryWriter& FileWriter(const core::WindowModel& window) {
+  core::BinaryWriter* out = window.Cell() ? window.Cell()->File.Writer : nullptr;
+  if (!out) throw std::logic_error("CNC window save without a file open for writing");
+  return *out;
+}
+
+}  // namespace
+
+CncProgramEditor::CncProgramEditor()
+    : core::WindowModel(core::WindowKind::Cnc), m_program(CncProgram::New(core::kind::kQuarnMill)) {}
+
+std::int16_t CncProgramEditor::MachineKind() const {
+  const core::Workcell* cell = Cell();
+  if (cell && Slot() >= 0 && Slot() < static_cast<int>(cell->CncMachines.size()) &&
+      cell->CncMachines[static_cast<std::size_t>(Slot())].Kind == core::kind::kQuarnLathe) {
+    return core::kind::kQuarnLathe;
+  }
+  return core::kind::kQuarnMill;
+}
+
+void CncProgramEditor::SetProgram(CncProgram program) {
+  if (program.Blocks.empty()) program.Blocks.assign(1, NewProgramBlock(MachineKind()));
+  if (program.Comments.empty()) program.Comments.emplace_back();
+  m_program = std::move(program);
+  m_currentRow = 1;
+  m_fresh = false;
+}
+
+void CncProgramEditor::SetCurrentRow(int row) { m_currentRow = std::clamp(row, 1, RowCount()); }
+
+void CncProgramEditor::Clear() {
+  m_program = CncProgram::New(MachineKind());
+  m_currentRow = 1;
+  m_fresh = true;
+}
+
+void CncProgramEditor::RunCommand(std::string_view word) {
+  if (core::SameWord(word, "Load")) {
+    LoadSection(FileReader(*this));
+  } else if (core::SameWord(word, "LoadOld")) {
+    LoadOldSection(FileReader(*this));
+  } else if (core::SameWord(word, "DummyLoad")) {
+    DummyLoadSection(FileReader(*this), Cell()->File.Version);
+  } else if (core::SameWord(word, "Save")) {
+    SaveSection(FileWriter(*this));
+  }
+}
+
+void CncProgramEditor::LoadSection(core::BinaryReader& in) {
+  CncProgram program = ReadCncSection(in, CncBlockLayout::Current);
+  ResetPens(program);
+  SetProgram(std::move(program));
+  m_modified = false;
+}
+
+void CncProgramEditor::LoadOldSection(core::BinaryReader& in) {
+  SetProgram(ReadCncSection(in, CncBlockLayout::Old));
+  m_modified = false;
+}
+
+void CncProgramEditor::DummyLoadSection(core::BinaryReader& in, std::int16_t fileVersion) {
+  // A project of the old version holds old-layout blocks; skipping them as
+  // current ones would lose the position of every section after this one.
+  CncProgram program = ReadCncSection(in, LayoutOfVersion(fileVersion), CncBlockReading::Skip);
+  ResetPens(program);
+  m_program.Pens = std::move(program.Pens);
+  m_program.Settings = program.Settings;
+  m_fresh = false;
+}
+
+void CncProgramEditor::SaveSection(core::BinaryWriter& out) {
+  WriteCncSection(out, m_program);
+  m_modified = false;
+}
+
+// A window starts with a new program for its machine, which is known only once
+// the window is loaded for its record.
+void CncProgramEditor::OnLoad() {
+  if (m_fresh) Clear();
+}
+
+// Closing a window discards its program, as unloading a form does.
+void CncProgramEditor::OnUnload() {
+  Clear();
+  m_modified = false;
+}
+
+void CncProgramEditor::ResetPens(CncProgram& program) const {
+  const std::int16_t machineKind = MachineKind();
+  for (std::size_t i = 0; i < program.Pens.size(); ++i) {
+    program.Pens[i].Colour = DefaultPenColour(machineKind, static_cast<int>(i + 1));
+    program.Pens[i].Depth = -1;
+  }
+}
+
+void RegisterWindows(core::WindowFactory& factory) {
+  factory.Cnc = [](core::WindowKind) { return std::make_unique<CncProgramEditor>(); };
+}
+
+}  // namespace teska::cnc
