@@ -109,15 +109,20 @@ void IoLayer::ReadRobotStatus(std::int16_t device, RobotStatus& s) {
   const bool arm = kind == core::kind::kCorvin || kind == core::kind::kOsprane || kind == core::kind::kOspranePlus;
   const bool cnc = kind == core::kind::kQuarnMill || kind == core::kind::kQuarnLathe;
   if (!arm && !cnc) return;
-  // After a hardware fault took the program offline nothing answers any more.
-  if (!IsOnline() && s[status::kConnection] == connection::kOnline) s[status::kConnection] = connection::kNotConnected;
+  // Once a hardware fault has taken the program offline (before or during
+  // this read) nothing answers any more.
+  const auto lostIfOffline = [&] {
+    if (!IsOnline() && s[status::kConnection] == connection::kOnline) s[status::kConnection] = connection::kNotConnected;
+  };
   if (cnc) {
     if (IsOnline() && m_services.machines) m_services.machines->ReadMachineStatus(device, s);
+    lostIfOffline();
     return;
   }
 
   if (kind == core::kind::kCorvin) {
     if (IsOnline()) ReadCorvin(device, s);
+    lostIfOffline();
     if (Simulated(s)) Simulate(device, s, 6);
     s[status::kFlags] = std::abs(s[0] - s[10]) < 4 && std::abs(s[1] - s[11]) < 5 && std::abs(s[2] - s[12]) < 4 &&
                                 std::abs(s[3] - s[13]) < 5 && std::abs(s[4] - s[14]) < 5
@@ -127,6 +132,7 @@ void IoLayer::ReadRobotStatus(std::int16_t device, RobotStatus& s) {
     // The Osprane on its slide has no controller protocol, but its runs are
     // simulated like the Osprane's.
     if (kind == core::kind::kOsprane && IsOnline()) ReadOsprane(device, s);
+    lostIfOffline();
     if (Simulated(s)) {
       Simulate(device, s, 20);
       bool reached = true;
