@@ -1,0 +1,105 @@
+// What a TESKA run needs from the world around the interpreter: the devices,
+// the robot programs, the spreadsheet link, the printer and the trace. Every
+// call has a default that does nothing (devices answer "not connected", the
+// log cell is empty), so a run works headless and offline until the hardware,
+// robot and link layers plug in their own implementations.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace teska::language {
+
+// The devices of the cell as a run sees them. Slots are indexes into the
+// workcell's `Robots` and `CncMachines` tables; device indexes into `Devices`.
+class ExecutionDevices {
+ public:
+  virtual ~ExecutionDevices() = default;
+
+  // Whether the device's status block reports it connected.
+  virtual bool RobotConnected(int /*robotSlot*/) { return false; }
+  virtual bool CncConnected(int /*cncSlot*/) { return false; }
+  virtual void SetRobotOffline(int /*robotSlot*/) {}
+  virtual void SetCncOffline(int /*cncSlot*/) {}
+  // The robot window goes online for the run.
+  virtual void SetRobotOnline(int /*robotSlot*/) {}
+  // The machine's channel goes online and it is sent its start-of-run command.
+  virtual void SetCncOnline(int /*cncSlot*/) {}
+  virtual void SetTeachMode(int /*robotSlot*/, int /*mode*/) {}
+
+  // Stops the hardware at once (online runs only).
+  virtual void EmergencyStop() {}
+  // Stops every machine at the end of a run; runActive tells whether a run (not
+  // just a check) was going on, which also stops the robots' programs.
+  virtual void StopAllDevices(bool /*runActive*/) {}
+  // Halts every conveyor and releases every gauge, without messages.
+  virtual void HaltPeripherals() {}
+
+  // A digital input line of a device (0 or 1), or nullopt when it does not answer.
+  virtual std::optional<int> ReadInput(int /*device*/, int /*line*/) { return std::nullopt; }
+  // The raw value of an analog input, or nullopt when the device does not answer.
+  virtual std::optional<int> ReadAnalog(int /*device*/, int /*line*/) { return std::nullopt; }
+};
+
+// The robot window's "Copy": the position-name column of the robot's program,
+// one entry per program line 1..n. An empty name continues the position above.
+class RobotPrograms {
+ public:
+  virtual ~RobotPrograms() = default;
+  virtual std::vector<std::string> PositionNames(int /*robotSlot*/) { return {}; }
+};
+
+// One request over the spreadsheet link.
+struct LinkAnswer {
+  bool Ok = true;
+  std::string Text;   // the cell's content when Ok
+  std::string Error;  // the link's error description when not Ok
+};
+
+class LogLink {
+ public:
+  virtual ~LogLink() = default;
+  // Stands in for the link until the link layer exists: every cell is empty.
+  virtual LinkAnswer Request(const std::string& /*topic*/, const std::string& /*item*/) { return {true, "\r", {}}; }
+};
+
+// The default printer; printing errors are the printer's to ignore.
+class RunPrinter {
+ public:
+  virtual ~RunPrinter() = default;
+  virtual void PrintLine(const std::string& /*text*/) {}
+  virtual void FinishPage() {}
+};
+
+// Where trace lines go while "TRace ON" is in force.
+class TraceSink {
+ public:
+  virtual ~TraceSink() = default;
+  virtual void Clear() {}
+  // The line about to run: subroutine index, line number and its display text.
+  virtual void Write(int /*subroutine*/, int /*line*/, const std::string& /*text*/) {}
+};
+
+// How a file name of a "Start Program" line was found.
+enum class FileLookup { Found, NotFound, BadName };
+
+class FileFinder {
+ public:
+  virtual ~FileFinder() = default;
+  // Looks the name up on disk; "\" in the name is a path separator.
+  virtual FileLookup Find(const std::string& name);
+};
+
+// The pieces a run uses; a null pointer stands for the default above.
+struct ExecutionServices {
+  ExecutionDevices* devices = nullptr;
+  RobotPrograms* robotPrograms = nullptr;
+  LogLink* logLink = nullptr;
+  RunPrinter* printer = nullptr;
+  TraceSink* trace = nullptr;  // null: no trace available, "TRace ON" ends the run
+  FileFinder* files = nullptr;
+};
+
+}  // namespace teska::language
