@@ -15,7 +15,9 @@ int Usage() {
                "commands:\n"
                "  version      print the program version\n"
                "  demo         build the demonstration cell headless and describe it\n"
-               "  statements   list the statement table: index, key, template, field codes\n";
+               "  statements   list the statement table: index, key, template, field codes\n"
+               "  info FILE    read a project or device file and list what it holds\n"
+               "  save-demo FILE  write the demonstration cell as a project file\n";
   return 2;
 }
 
@@ -46,5 +48,7 @@ int main(int argc, char** argv) {
   }
   if (command == "demo") return teska::cli::RunDemo(std::cout);
   if (command == "statements") return ListStatements();
+  if (command == "info" && argc == 3) return teska::cli::DescribeFile(argv[2], std::cout);
+  if (command == "save-demo" && argc == 3) return teska::cli::SaveDemo(argv[2], std::cout);
   return Usage();
 }

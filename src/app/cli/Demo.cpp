@@ -3,58 +3,133 @@
 #include <iomanip>
 #include <ostream>
 
+#include "app/common/DomainWindows.h"
+#include "cell/CellDefinitionEditor.h"
+#include "cell/ProjectFiles.h"
+#include "core/BinaryIo.h"
+#include "core/Errors.h"
 #include "core/Prompts.h"
 #include "core/Workcell.h"
 #include "hardware/SimulatedMachine.h"
 #include "language/StatementTable.h"
+#include "language/SubroutineEditor.h"
 
 namespace teska::cli {
+namespace {
 
-int RunDemo(std::ostream& out) {
-  using namespace core;
-  HeadlessPrompts prompts(out);
-  hardware::SimulatedMachine machines;
-  Workcell cell({.prompts = &prompts, .driver = &machines});
+using namespace core;
+
+language::StatementLine Line(const std::string& label, int statement, std::vector<std::string> fields,
+                             std::vector<std::string> shown = {}) {
+  language::StatementLine line;
+  line.Label = label;
+  line.Statement = static_cast<std::int16_t>(statement);
+  for (std::size_t i = 0; i < fields.size() && i < 5; ++i) line.Field(static_cast<int>(i) + 1) = fields[i];
+  shown.resize(5);
+  line.Text = language::RenderStatement(language::Statements(), statement, fields, shown);
+  return line;
+}
+
+void Describe(Workcell& cell, std::ostream& out) {
+  out << "Devices\n";
+  for (std::size_t e = 0; e < cell.Devices.size(); ++e) {
+    const DeviceEntry& d = cell.Devices[e];
+    if (d.Kind == kind::kFree) continue;
+    out << "  " << std::left << std::setw(18) << cell.DeviceMenuCaption(static_cast<int>(e)) << "USB Device "
+        << d.Address + 1 << '\n';
+  }
+  if (auto* editor = dynamic_cast<cell::CellDefinitionEditor*>(cell.CellDefinitionWindow.get());
+      editor && cell.OperatingLevel != 1) {
+    editor->RefreshCellGrid();
+    out << "\nCell definition\n";
+    for (const auto& row : editor->Rows()) out << "  " << std::left << std::setw(18) << row.Column1 << row.Column2 << '\n';
+  }
+  for (std::size_t i = 0; i < cell.Subroutines.size(); ++i) {
+    if (cell.Subroutines[i].InUse == 0) continue;
+    auto* editor = dynamic_cast<language::SubroutineEditor*>(cell.SubroutineWindows[i].get());
+    if (!editor) continue;
+    out << "\nSubroutine \"" << cell.Subroutines[i].Name << "\"\n";
+    for (const auto& line : editor->Lines()) {
+      if (line.Statement == 0 && line.Label.empty()) continue;
+      std::string text = line.Text;
+      text.erase(text.find_last_not_of(' ') + 1);
+      out << "  " << std::left << std::setw(6) << line.Label << std::string(static_cast<std::size_t>(line.Indent) * 2, ' ')
+          << text << '\n';
+    }
+  }
+}
+
+}  // namespace
+
+void BuildDemoCell(Workcell& cell) {
+  cell.NewCell();
+  cell.OperatingLevel = 2;
   cell.EnsureMainSubroutine();
-
-  // The demonstration cell: two arms, the mill and the lathe on their own USB addresses.
+  cell.LoadWindow(*cell.CellDefinitionWindow);
+  // Two arms, the mill and the lathe, each on its own USB address.
   const std::int16_t kinds[] = {kind::kCorvin, kind::kOsprane, kind::kQuarnMill, kind::kQuarnLathe};
   for (std::int16_t i = 0; i < 4; ++i) {
     cell.PendingAddress = i;
     int entry = -1;
     cell.InstallDevice(kinds[i], entry);
   }
-  // A conveyor started and stopped by the Corvin's outputs 1 and 2, and a sensor on its input 1.
+  // A conveyor started, stopped and stepped by the Corvin's outputs 1..3, and a
+  // part sensor on its input 1.
   cell.SubDevices.assign(2, SubDevice{});
-  cell.SubDevices[0] = SubDevice{subkind::kConveyor, {1, 1, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}};
+  cell.SubDevices[0] = SubDevice{subkind::kConveyor, {1, 1, 1, 0, 0, 0}, {0, 1, 2, 0, 0, 0}};
   cell.SubDevices[1] = SubDevice{subkind::kDigitalSensor, {1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}};
 
-  out << kVersionCaption << " - headless demo cell (offline)\n\nDevices\n";
-  for (std::size_t e = 0; e < cell.Devices.size(); ++e) {
-    const DeviceEntry& d = cell.Devices[e];
-    out << "  " << std::left << std::setw(16) << cell.DeviceMenuCaption(static_cast<int>(e)) << "USB Device "
-        << d.Address + 1 << '\n';
-  }
-  out << "\nSub-devices\n";
-  out << "  " << cell.SubDeviceName(0) << ": Start From " << cell.ConnectionText(0, 0, " Output") << ", Stop From "
-      << cell.ConnectionText(0, 1, " Output") << ", Increment " << cell.ConnectionText(0, 2, " Output") << '\n';
-  out << "  " << cell.SubDeviceName(1) << ": " << cell.ConnectionText(1, 0, " Input") << '\n';
+  auto& main = dynamic_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[0]);
+  main.SetLines({
+      Line("10", 4, {"Demonstration cell: three parts down the conveyor"}),
+      Line("", 32, {"1"}),
+      Line("", 23, {"A", "1", "3"}),
+      Line("", 15, {"1"}),
+      Line("", 2, {"2"}),
+      Line("", 16, {"1"}),
+      Line("", 33, {"1", "0", "1"}, {"", "PLUS", ""}),
+      Line("", 24, {"A"}),
+      Line("", 34, {"1", "0", "3", ""}, {"", "EQUALS", "", ""}),
+      Line("", 52, {"Three parts done"}),
+      Line("", 57, {}),
+      language::StatementLine{},
+  });
+  cell.ProjectModified = false;
+}
 
+int RunDemo(std::ostream& out) {
+  HeadlessPrompts prompts(out);
+  hardware::SimulatedMachine machines;
+  Workcell cell({.prompts = &prompts, .driver = &machines}, app::DomainWindowFactory());
+  BuildDemoCell(cell);
+  out << kVersionCaption << " - headless demo cell (offline)\n\n";
+  Describe(cell, out);
   out << "\nCNC set-up sent to the machines\n";
   for (const auto& call : machines.Calls()) out << "  " << call.Name << " (device " << call.Device << ")\n";
+  return 0;
+}
 
-  const auto& table = language::Statements();
-  out << "\nSubroutine \"" << cell.Subroutines[0].Name << "\", a few statements as they are shown\n";
-  const std::vector<std::pair<int, std::vector<std::string>>> samples = {
-      {2, {"5"}}, {15, {"1"}}, {47, {"3", "1", ""}}, {33, {"5", "0", "3"}}, {57, {}}};
-  for (const auto& [index, fields] : samples) {
-    std::vector<std::string> shown = {"", "", "", "", ""};
-    if (index == 47) shown[1] = "SET";
-    if (index == 33) shown[1] = "PLUS";
-    std::string text = language::RenderStatement(table, index, fields, shown);
-    text.erase(text.find_last_not_of(' ') + 1);  // the trailing blanks mean nothing
-    out << "  " << table[static_cast<std::size_t>(index)].Key << "  " << text << '\n';
+int SaveDemo(const std::string& path, std::ostream& out) {
+  HeadlessPrompts prompts(out);
+  Workcell cell({.prompts = &prompts}, app::DomainWindowFactory());
+  BuildDemoCell(cell);
+  cell.ProjectFileName = path;
+  try {
+    WriteFileAtomically(path, cell::ProjectFiles::WriteProjectBytes(cell));
+  } catch (const TeskaError& e) {
+    out << e.what() << '\n';
+    return 1;
   }
+  return 0;
+}
+
+int DescribeFile(const std::string& path, std::ostream& out) {
+  HeadlessPrompts prompts(out);
+  Workcell cell({.prompts = &prompts}, app::DomainWindowFactory());
+  cell::ProjectFiles files(cell);
+  if (!files.ReadFile(path)) return 1;
+  out << "File " << path << " (operating level " << cell.OperatingLevel << ")\n\n";
+  Describe(cell, out);
   return 0;
 }
 
