@@ -124,6 +124,13 @@ class IoLayer : public core::DeviceChannels {
   void SetTeachMode(std::int16_t device, std::int16_t mode);
   void SetRobotOnline(std::int16_t device);
   void SetRobotOffline(std::int16_t device);
+  // Called by the robot and Cartesian windows; the controllers have no such
+  // function, so they do nothing (the jog read-back answers 111 for any axis).
+  void SnapToPosition(std::int16_t /*device*/) {}
+  void SetAdcFilter(std::int16_t /*device*/, bool /*on*/) {}
+  void AcknowledgePendantInsert(std::int16_t /*device*/) {}
+  std::int16_t ReadJogAxis(std::int16_t /*device*/, int /*axis*/) const { return kJogReadBack; }
+  static constexpr std::int16_t kJogReadBack = 111;
 
  private:
   enum class Direction { Out, In };
