@@ -7,6 +7,7 @@
 #include "core/Numbers.h"
 #include "core/Prompts.h"
 #include "core/WindowModel.h"
+#include "core/Workcell.h"
 
 namespace teska::hardware {
 
@@ -81,6 +82,12 @@ CellHardware::CellHardware(const UsbSettings& settings, core::Prompts* prompts, 
     m_library = std::make_unique<NoUsbModules>();
   }
   m_io = std::make_unique<IoLayer>(IoServices{m_library.get(), prompts, clock, &m_machines, &m_machines});
+}
+
+void CellHardware::Attach(core::Workcell& cell) {
+  cell.Services().channels = m_io.get();
+  cell.Services().driver = &m_machines;
+  m_io->AttachWorkcell(&cell);
 }
 
 std::unique_ptr<CellHardware> CellHardware::FromIni(const core::IniFile& ini, core::Prompts* prompts,

@@ -17,6 +17,7 @@ namespace teska::core {
 class IniFile;
 class Prompts;
 class Clock;
+class Workcell;
 }  // namespace teska::core
 
 namespace teska::hardware {
@@ -55,6 +56,10 @@ class CellHardware {
   CellHardware(const UsbSettings& settings, core::Prompts* prompts, core::Clock* clock);
   // Reads the settings and warns once about any item it had to leave out.
   static std::unique_ptr<CellHardware> FromIni(const core::IniFile& ini, core::Prompts* prompts, core::Clock* clock);
+
+  // Points the workcell's channel and driver services here and lets the stop
+  // operations reach the cell's devices.
+  void Attach(core::Workcell& cell);
 
   IoLayer& Io() { return *m_io; }
   SimulatedMachine& Machines() { return m_machines; }

@@ -156,9 +156,11 @@ bool IoLayer::SpeedAccess(const std::string& name, Direction dir) {
 void IoLayer::BindChannel(std::int16_t channel, std::int16_t kind, std::int16_t address) {
   Channel* ch = ChannelOf(channel);
   if (ch == nullptr) return;
-  // A new device on the channel starts from a clean record.
-  *ch = Channel{};
+  // A new device on the channel starts from a clean record; the same device
+  // bound again (a CNC machine set up anew) keeps its state.
+  if (ch->Kind != kind) *ch = Channel{};
   ch->Kind = kind;
+  ch->ModuleName.clear();
   if (!IsOnline() || kind == core::kind::kFree) return;
   if (address < 0 || address >= kModuleSlots) {
     HardwareFault("Device Address Error", kOutTitle);

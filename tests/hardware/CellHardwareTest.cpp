@@ -48,8 +48,7 @@ class CellHardwareTest : public ::testing::Test {
   void StartUp() {
     m_hardware = hardware::CellHardware::FromIni(m_ini, &m_prompts, &m_clock);
     m_hardware->Io().InitialiseUsb();
-    m_cell.Services().channels = &m_hardware->Io();
-    m_cell.Services().driver = &m_hardware->Machines();
+    m_hardware->Attach(m_cell);
     m_cell.PendingAddress = 0;
     int entry = -1;
     ASSERT_TRUE(m_cell.InstallDevice(core::kind::kCorvin, entry));

@@ -142,6 +142,12 @@ TEST_F(HardwareTest, CorvinOutputLinesShareTheLatch) {
   m_io.SetDeviceOutput(0, 3, 0);
   EXPECT_EQ(m_io.ChannelAt(0).OutputLatch, 0x20);
   EXPECT_EQ(m_modules.Corvin(0)->OutputLatch(), 0x20);
+
+  // Binding the same device again keeps the latch; another device starts clean.
+  m_io.BindChannel(0, 2, 0);
+  EXPECT_EQ(m_io.ChannelAt(0).OutputLatch, 0x20);
+  m_io.BindChannel(0, 3, 0);
+  EXPECT_EQ(m_io.ChannelAt(0).OutputLatch, 0);
 }
 
 TEST_F(HardwareTest, OspraneOutputLineIsOneRegisterWriteAfterTheBankSelect) {
