@@ -21,8 +21,8 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-std::vector<SimulatedModuleSpec> ParseSimulatedModules(std::string_view text, std::vector<std::string>& ignored) {
-  std::vector<SimulatedModuleSpec> modules;
+std::vector<SimulatedModuleEntry> ParseSimulatedModules(std::string_view text, std::vector<std::string>& ignored) {
+  std::vector<SimulatedModuleEntry> modules;
   while (!text.empty()) {
     const std::size_t comma = text.find(',');
     const std::string_view item = Trim(text.substr(0, comma));
@@ -31,21 +31,21 @@ std::vector<SimulatedModuleSpec> ParseSimulatedModules(std::string_view text, st
     const std::size_t colon = item.find(':');
     const std::string_view number = Trim(item.substr(0, colon));
     const std::string_view controller = colon == std::string_view::npos ? "None" : Trim(item.substr(colon + 1));
-    SimulatedModuleSpec spec;
-    spec.DeviceNumber = core::IsNumeric(number) ? core::LeadingInt(number) : 0;
-    bool ok = spec.DeviceNumber >= 1 && spec.DeviceNumber <= 8;
+    SimulatedModuleEntry entry;
+    entry.DeviceNumber = core::IsNumeric(number) ? core::LeadingInt(number) : 0;
+    bool ok = entry.DeviceNumber >= 1 && entry.DeviceNumber <= 8;
     if (core::SameWord(controller, "Corvin")) {
-      spec.Controller = ControllerKind::Corvin;
+      entry.Controller = ControllerKind::Corvin;
     } else if (core::SameWord(controller, "Osprane")) {
-      spec.Controller = ControllerKind::Osprane;
+      entry.Controller = ControllerKind::Osprane;
     } else if (!core::SameWord(controller, "None")) {
       ok = false;
     }
     // Two modules with the same switches could never both be told apart.
     ok = ok && std::none_of(modules.begin(), modules.end(),
-                            [&](const SimulatedModuleSpec& m) { return m.DeviceNumber == spec.DeviceNumber; });
+                            [&](const SimulatedModuleEntry& m) { return m.DeviceNumber == entry.DeviceNumber; });
     if (ok) {
-      modules.push_back(spec);
+      modules.push_back(entry);
     } else {
       ignored.emplace_back(item);
     }
@@ -65,7 +65,7 @@ UsbSettings ReadUsbSettings(const core::IniFile& ini) {
   return settings;
 }
 
-std::unique_ptr<SimulatedUsbModules> MakeSimulatedModules(const std::vector<SimulatedModuleSpec>& modules) {
+std::unique_ptr<SimulatedUsbModules> MakeSimulatedModules(const std::vector<SimulatedModuleEntry>& modules) {
   auto sim = std::make_unique<SimulatedUsbModules>();
   for (std::size_t i = 0; i < modules.size(); ++i) {
     sim->AddModule("QUSB-" + std::to_string(i), IdentityOfDeviceNumber(modules[i].DeviceNumber), modules[i].Controller);

@@ -33,23 +33,23 @@ inline constexpr std::string_view kDefaultModules = "1:Corvin,2:Osprane";
 
 enum class UsbBackend { None, Simulated };
 
-struct SimulatedModuleSpec {
+struct SimulatedModuleEntry {
   int DeviceNumber = 1;  // 1..8, read from the identity switches
   ControllerKind Controller = ControllerKind::None;
-  bool operator==(const SimulatedModuleSpec&) const = default;
+  bool operator==(const SimulatedModuleEntry&) const = default;
 };
 
 struct UsbSettings {
   UsbBackend Backend = UsbBackend::None;
-  std::vector<SimulatedModuleSpec> Modules;
+  std::vector<SimulatedModuleEntry> Modules;
   // Items of the settings that could not be read; they are left out.
   std::vector<std::string> Ignored;
 };
 
-std::vector<SimulatedModuleSpec> ParseSimulatedModules(std::string_view text, std::vector<std::string>& ignored);
+std::vector<SimulatedModuleEntry> ParseSimulatedModules(std::string_view text, std::vector<std::string>& ignored);
 UsbSettings ReadUsbSettings(const core::IniFile& ini);
 // The simulated modules of the settings, named "QUSB-0", "QUSB-1", … in order.
-std::unique_ptr<SimulatedUsbModules> MakeSimulatedModules(const std::vector<SimulatedModuleSpec>& modules);
+std::unique_ptr<SimulatedUsbModules> MakeSimulatedModules(const std::vector<SimulatedModuleEntry>& modules);
 
 class CellHardware {
  public:

@@ -12,13 +12,13 @@
 
 using namespace teska;
 using hardware::ControllerKind;
-using hardware::SimulatedModuleSpec;
+using hardware::SimulatedModuleEntry;
 namespace st = hardware::status;
 
 TEST(SimulatedModulesSetting, ReadsItemsAndLeavesOutWhatItCannotRead) {
   struct Case {
     const char* Text;
-    std::vector<SimulatedModuleSpec> Modules;
+    std::vector<SimulatedModuleEntry> Modules;
     std::vector<std::string> Ignored;
   };
   const std::vector<Case> cases = {

@@ -37,7 +37,7 @@ inline std::string ConnectedText(const std::string& name, int number, int passes
          " hectocycles";
 }
 
-struct ModuleSpec {
+struct ModuleSetup {
   std::uint8_t Identity;
   hardware::ControllerKind Controller;
 };
@@ -48,7 +48,7 @@ class HardwareTest : public ::testing::Test {
 
   // Adds the modules (named QUSB-0, …) and runs InitialiseUsb, expecting one
   // connected message per module.
-  void StartUp(const std::vector<ModuleSpec>& modules) {
+  void StartUp(const std::vector<ModuleSetup>& modules) {
     for (std::size_t i = 0; i < modules.size(); ++i) {
       const std::string name = "QUSB-" + std::to_string(i);
       m_modules.AddModule(name, modules[i].Identity, modules[i].Controller);
