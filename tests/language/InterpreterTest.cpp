@@ -408,4 +408,41 @@ TEST_F(InterpreterTest, StatusListRowsFollowTheProgramAndTheCell) {
   EXPECT_EQ(Flag(3), -1) << "flags keep their values after the run";
 }
 
+// The order in which threads execute their lines, as the trace records it.
+TEST_F(InterpreterTest, TraceRecordsTheInterleavingOfThreads) {
+  struct Recorder : TraceSink {
+    std::string Lines;
+    int Clears = 0;
+    void Clear() override { ++Clears; }
+    void Write(int sub, int line, const std::string& text) override {
+      Lines += std::to_string(sub) + ":" + std::to_string(line) + " " + text + "\n";
+    }
+  } trace;
+  Interpreter traced(cell, clock, ExecutionServices{&devices, nullptr, nullptr, nullptr, &trace});
+  StatementLine on = Stmt(53, {"1"});
+  SetMain({on, Stmt(27, {"Worker"}), Stmt(4, {"free"}), Stmt(29, {"1"}), Stmt(2, {"0"})});
+  AddSubroutine("Worker", {Stmt(31, {"1", "1"}), Stmt(29, {"2"})});
+  for (auto* l : {&Editor(0), &Editor(1)}) {
+    std::vector<StatementLine> lines = l->Lines();
+    for (StatementLine& line : lines) line.Text = std::string(Statements()[static_cast<std::size_t>(line.Statement)].Key);
+    l->SetLines(lines);
+  }
+  ASSERT_TRUE(traced.StartRun());
+  while (traced.Running()) {
+    traced.Tick();
+    clock.Advance(0.1);
+  }
+  EXPECT_EQ(trace.Clears, 1);
+  // The wait for a flag is traced on every tick it waits (it keeps no phase);
+  // the timed wait only when it starts.
+  EXPECT_EQ(trace.Lines,
+            "0:2 SS\n"
+            "1:1 WF\n"
+            "0:4 SF\n"
+            "1:1 WF\n"
+            "0:5 WA\n"
+            "1:2 SF\n");
+  EXPECT_TRUE(traced.TraceOn()) << "the trace stays on until the next run starts";
+}
+
 }  // namespace
