@@ -12,9 +12,9 @@ namespace {
 constexpr std::int32_t Rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
 
 // Black, red, green, yellow, blue, magenta, cyan, white.
-constexpr std::array<std::int32_t, 8> kPenColours = {
-    Rgb(0, 0, 0),   Rgb(255, 0, 0),   Rgb(0, 255, 0),   Rgb(255, 255, 0),
-    Rgb(0, 0, 255), Rgb(255, 0, 255), Rgb(0, 255, 255), Rgb(255, 255, 255)};
+constexpr std::array<std::int32_t, 8> kPenColours = {Rgb(0, 0, 0),     Rgb(255, 0, 0),    Rgb(0, 255, 0),
+                                                     Rgb(255, 255, 0), Rgb(0, 0, 255),    Rgb(255, 0, 255),
+                                                     Rgb(0, 255, 255), Rgb(255, 255, 255)};
 
 bool IsLathe(std::int16_t machineKind) { return machineKind == core::kind::kQuarnLathe; }
 
@@ -44,7 +44,8 @@ std::int32_t DefaultPenColour(std::int16_t machineKind, int n) {
 std::vector<CncPen> DefaultPens(std::int16_t machineKind) {
   const int count = IsLathe(machineKind) ? 1 : 8;
   std::vector<CncPen> pens(static_cast<std::size_t>(count));
-  for (int n = 1; n <= count; ++n) pens[static_cast<std::size_t>(n - 1)].Colour = DefaultPenColour(machineKind, n);
+  for (int n = 1; n <= count; ++n)
+    pens[static_cast<std::size_t>(n - 1)].Colour = DefaultPenColour(machineKind, n);
   return pens;
 }
 

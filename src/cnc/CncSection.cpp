@@ -42,7 +42,8 @@ void WriteSettings(core::BinaryWriter& out, const CncSettings& s) {
 
 CncSettings ReadSettings(core::BinaryReader& in) {
   CncSettings s;
-  for (std::int16_t* v : {&s.Metric, &s.PauseForToolchange, &s.BlankX, &s.BlankY, &s.Word5, &s.Word6, &s.Word7})
+  for (std::int16_t* v :
+       {&s.Metric, &s.PauseForToolchange, &s.BlankX, &s.BlankY, &s.Word5, &s.Word6, &s.Word7})
     *v = in.ReadInt16();
   return s;
 }

@@ -22,7 +22,9 @@ void RobotProgramEditor::SetLines(std::vector<RobotLine> lines) {
 
 void RobotProgramEditor::SetCurrentLine(int n) { m_currentLine = std::clamp(n, 1, LineCount()); }
 
-void RobotProgramEditor::SetCurrentColumn(int column) { m_currentColumn = std::clamp(column, 0, kValueColumns); }
+void RobotProgramEditor::SetCurrentColumn(int column) {
+  m_currentColumn = std::clamp(column, 0, kValueColumns);
+}
 
 void RobotProgramEditor::Renumber() {
   int counter = 1;

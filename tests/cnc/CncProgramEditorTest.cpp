@@ -1,5 +1,3 @@
-#include "cnc/CncProgramEditor.h"
-
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -7,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "cnc/CncProgramEditor.h"
 #include "cnc/CncSection.h"
 #include "cnc/CncTransferArea.h"
 #include "core/Errors.h"
@@ -50,7 +49,8 @@ core::Bytes Section(const std::vector<PenBytes>& pens, const std::array<int, 7>&
                     std::int32_t cache2 = 0) {
   SectionBytes b;
   b.I32(cache1).I32(cache2).I32(static_cast<std::int32_t>(pens.size()));
-  for (const PenBytes& p : pens) b.I16(p.Height).I16(p.Depth).I16(p.ToolSize).I16(p.Feed).I16(p.Speed).I32(p.Colour).I16(p.Used);
+  for (const PenBytes& p : pens)
+    b.I16(p.Height).I16(p.Depth).I16(p.ToolSize).I16(p.Feed).I16(p.Speed).I32(p.Colour).I16(p.Used);
   for (const int w : settings) b.I16(w);
   b.I32(static_cast<std::int32_t>(blocks.size()));
   for (const BlockBytes& k : blocks) {
@@ -95,7 +95,8 @@ class CncProgramEditorTest : public ::testing::Test {
   CncProgramEditor& Editor() { return dynamic_cast<CncProgramEditor&>(*m_cell.CncWindows.at(m_slot)); }
 
   // Runs a reading command as the file loaders do; returns where reading stopped.
-  std::size_t Run(std::string_view command, const core::Bytes& data, std::int16_t version = core::kFileVersion) {
+  std::size_t Run(std::string_view command, const core::Bytes& data,
+                  std::int16_t version = core::kFileVersion) {
     core::BinaryReader in(data, "test.ncm");
     m_cell.File = {&in, nullptr, "test.ncm", version};
     struct Reset {
@@ -120,8 +121,8 @@ class CncProgramEditorTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(CncProgramEditorTest, LoadReadsTheBlocksAndResetsPenColoursAndDepths) {
-  const std::vector<PenBytes> stored = {{10, 400, 133, 5, 7, 0x123456, -1}, {0, 800, 266, 2, 3, 0x654321, 0},
-                                        {9999, -1, 1333, 9, 9, 0, -1}};
+  const std::vector<PenBytes> stored = {
+      {10, 400, 133, 5, 7, 0x123456, -1}, {0, 800, 266, 2, 3, 0x654321, 0}, {9999, -1, 1333, 9, 9, 0, -1}};
   const core::Bytes data = Section(stored, kMillSettings, SampleBlocks(), false, 0x1234, -1);
   // Bytes after the section belong to the next section and must stay unread.
   EXPECT_EQ(Run("LOAD", SectionBytes().Append(data).I32(-1).Data()), data.size());
@@ -135,8 +136,10 @@ TEST_F(CncProgramEditorTest, LoadReadsTheBlocksAndResetsPenColoursAndDepths) {
   EXPECT_EQ(program.Settings, (CncSettings{0, 1, 20000, 10000, 0, 12345, -5}));
 
   ASSERT_EQ(editor.RowCount(), 4);
-  EXPECT_EQ(editor.Block(1), (CncBlock{0, 100, 200, -2, -1, -1, -1, 6, 8, 133, 1, 3, kMillimetreScale, -1, 1, 0}));
-  EXPECT_EQ(editor.Block(3), (CncBlock{2, 32767, -32768, -300, 50, -50, 7, 9, 0, 1066, 0, 2, kInchScale, 3, 0, 0}));
+  EXPECT_EQ(editor.Block(1),
+            (CncBlock{0, 100, 200, -2, -1, -1, -1, 6, 8, 133, 1, 3, kMillimetreScale, -1, 1, 0}));
+  EXPECT_EQ(editor.Block(3),
+            (CncBlock{2, 32767, -32768, -300, 50, -50, 7, 9, 0, 1066, 0, 2, kInchScale, 3, 0, 0}));
   EXPECT_EQ(editor.Block(4).PenIndex, 12) << "a pen index past the table is kept";
   // Comments come back as a compact list in row order.
   EXPECT_EQ(program.Comments, (std::vector<std::string>{"", "Roughing", "Fin\u00E9"}));
@@ -146,8 +149,8 @@ TEST_F(CncProgramEditorTest, LoadReadsTheBlocksAndResetsPenColoursAndDepths) {
   EXPECT_FALSE(editor.Modified());
 
   // Saving writes zero cache words and the pens as they now are.
-  const std::vector<PenBytes> reset = {{10, -1, 133, 5, 7, kBlack, -1}, {0, -1, 266, 2, 3, kRed, 0},
-                                       {9999, -1, 1333, 9, 9, kGreen, -1}};
+  const std::vector<PenBytes> reset = {
+      {10, -1, 133, 5, 7, kBlack, -1}, {0, -1, 266, 2, 3, kRed, 0}, {9999, -1, 1333, 9, 9, kGreen, -1}};
   const core::Bytes expected = Section(reset, kMillSettings, SampleBlocks());
   EXPECT_EQ(Save(), expected);
 
@@ -163,7 +166,9 @@ TEST_F(CncProgramEditorTest, LoadGivesEachPenItsMachinesDefaultColour) {
     std::vector<std::int32_t> Colours;
   };
   const std::vector<Case> cases = {
-      {core::kind::kQuarnMill, 10, {kBlack, kRed, kGreen, kYellow, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF, kBlack, kRed}},
+      {core::kind::kQuarnMill,
+       10,
+       {kBlack, kRed, kGreen, kYellow, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF, kBlack, kRed}},
       {core::kind::kQuarnLathe, 2, {kRed, kRed}},
       {core::kind::kQuarnMill, 0, {}},
   };
@@ -188,7 +193,8 @@ TEST_F(CncProgramEditorTest, LoadOldReadsTheOldBlocksKeepsPensAndSavesTheCurrent
 
   EXPECT_EQ(Editor().Program().Pens[0], (CncPen{10, 400, 133, 5, 7, 0x123456, -1}));
   ASSERT_EQ(Editor().RowCount(), 4);
-  EXPECT_EQ(Editor().Block(3), (CncBlock{2, 32767, -32768, -300, 50, -50, 7, 9, 0, 1066, 0, 2, kInchScale, 3, 0, 0}));
+  EXPECT_EQ(Editor().Block(3),
+            (CncBlock{2, 32767, -32768, -300, 50, -50, 7, 9, 0, 1066, 0, 2, kInchScale, 3, 0, 0}));
   EXPECT_EQ(Editor().Program().Comments, (std::vector<std::string>{""}));
 
   std::vector<BlockBytes> uncommented = SampleBlocks();
@@ -203,10 +209,10 @@ TEST_F(CncProgramEditorTest, DummyLoadTakesPensAndSettingsAndSkipsTheBlocksOfThe
     const std::vector<CncBlock> blocks = Editor().Program().Blocks;
     const std::vector<std::string> comments = Editor().Program().Comments;
 
-    const core::Bytes other =
-        Section({{1, 2, 3, 4, 5, 0x777777, -1}, {6, 7, 8, 9, 10, 0x888888, 0}}, {1, 0, 300, 400, 67, 2000, 8000},
-                {{{1, 5, 5, 5, -1, -1, -1, -1, -1, -1, -1, -1}, kMillimetreScale, 2, "other"}},
-                version == core::kOldFileVersion);
+    const core::Bytes other = Section(
+        {{1, 2, 3, 4, 5, 0x777777, -1}, {6, 7, 8, 9, 10, 0x888888, 0}}, {1, 0, 300, 400, 67, 2000, 8000},
+        {{{1, 5, 5, 5, -1, -1, -1, -1, -1, -1, -1, -1}, kMillimetreScale, 2, "other"}},
+        version == core::kOldFileVersion);
     EXPECT_EQ(Run("DummyLoad", SectionBytes().Append(other).I16(7).Data(), version), other.size())
         << "the next section must start where this one ends";
 
@@ -266,14 +272,16 @@ TEST_F(CncProgramEditorTest, DamagedSectionsThrowAndLeaveTheProgramAsItWas) {
 TEST_F(CncProgramEditorTest, ANewWindowHoldsTheNewProgramOfItsMachine) {
   const CncProgram& mill = Editor().Program();
   ASSERT_EQ(mill.Blocks.size(), 1u);
-  EXPECT_EQ(mill.Blocks[0], (CncBlock{-1, -1, -1, -1, -1, -1, -1, 6, 8, 133, 1, -1, kMillimetreScale, -1, 0, 0}));
+  EXPECT_EQ(mill.Blocks[0],
+            (CncBlock{-1, -1, -1, -1, -1, -1, -1, 6, 8, 133, 1, -1, kMillimetreScale, -1, 0, 0}));
   EXPECT_EQ(mill.Pens.size(), 8u);
   EXPECT_EQ(mill.Settings, (CncSettings{1, 1, 26667, 13333, 1, 26667, 0}));
 
   Install(core::kind::kQuarnLathe);
   const CncProgram& lathe = Editor().Program();
   ASSERT_EQ(lathe.Blocks.size(), 1u);
-  EXPECT_EQ(lathe.Blocks[0], (CncBlock{-1, kHome, -1, kHome, -1, -1, -1, 6, 8, 1, 1, -1, kMillimetreScale, -1, 0, 0}));
+  EXPECT_EQ(lathe.Blocks[0],
+            (CncBlock{-1, kHome, -1, kHome, -1, -1, -1, 6, 8, 1, 1, -1, kMillimetreScale, -1, 0, 0}));
   EXPECT_EQ(lathe.Pens, (std::vector<CncPen>{{0, -1, 0, 0, 0, kRed, 0}}));
   EXPECT_EQ(lathe.Settings, (CncSettings{1, 1, 26667, 13333, 67, 2000, 8000}));
 }

@@ -23,8 +23,8 @@ teska::core::WindowFactory EditorFactory() {
 
 // Runs the command on data in a fresh workcell, then "Save"; throws what the
 // command throws.
-teska::core::Bytes ReadAndSave(const teska::core::Bytes& data, std::string_view command, std::int16_t machineKind,
-                               std::int16_t version) {
+teska::core::Bytes ReadAndSave(const teska::core::Bytes& data, std::string_view command,
+                               std::int16_t machineKind, std::int16_t version) {
   using namespace teska;
   core::Workcell cell({}, EditorFactory());
   cell.CncMachines.at(0).Kind = machineKind;

@@ -1,5 +1,3 @@
-#include "robots/RobotProgramEditor.h"
-
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -9,6 +7,7 @@
 
 #include "core/Errors.h"
 #include "core/Workcell.h"
+#include "robots/RobotProgramEditor.h"
 #include "robots/RobotSection.h"
 #include "support/SectionBytes.h"
 
@@ -43,7 +42,10 @@ core::Bytes SampleSection() {
   b.I32(4);
   Line(b, "1", 0, {120, 121, 122, 123, 124, 125, 126, 127, 0, 0});
   Line(b, "", -7, {0, 32767, -32768, -1, 255, 9000, 5500, 9950, 3, 4242});
-  Line(b, "Gr\xFC" "ber", 5, {4500, 3000, 3100, 800, 800, 1, 800, 800, 3, -2});
+  Line(b,
+       "Gr\xFC"
+       "ber",
+       5, {4500, 3000, 3100, 800, 800, 1, 800, 800, 3, -2});
   Line(b, std::string(40000, 'L'), 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   return b.Data();
 }
@@ -117,8 +119,8 @@ TEST_F(RobotProgramEditorTest, LoadsTheSectionAndSavesItBackUnchanged) {
 
 TEST_F(RobotProgramEditorTest, EveryRobotKindStoresTheSameLayout) {
   const core::Bytes data = SampleSection();
-  for (const std::int16_t kind : {core::kind::kOsprane, core::kind::kOspranePlus, core::kind::kKelvarn1,
-                                  core::kind::kKelvarn2}) {
+  for (const std::int16_t kind :
+       {core::kind::kOsprane, core::kind::kOspranePlus, core::kind::kKelvarn1, core::kind::kKelvarn2}) {
     SCOPED_TRACE(kind);
     Install(kind);
     EXPECT_EQ(Load(data), data.size());
@@ -159,7 +161,8 @@ TEST_F(RobotProgramEditorTest, DamagedSectionsThrowAndLeaveTheProgramAsItWas) {
   corpus.emplace_back("line count past the end", SectionBytes().I32(0x7FFFFFFF).Append(Cut(good, 28)).Data());
   corpus.emplace_back("two lines announced, one there",
                       SectionBytes().I32(2).Raw(std::string(kLineRecordBytes, '\0')).Data());
-  corpus.emplace_back("label runs past the end", SectionBytes().I32(1).I16(-1).Raw(std::string(60, 'a')).Data());
+  corpus.emplace_back("label runs past the end",
+                      SectionBytes().I32(1).I16(-1).Raw(std::string(60, 'a')).Data());
   for (std::size_t size = 0; size < good.size(); size += (size < 200 ? 1 : 997))
     corpus.emplace_back("cut at " + std::to_string(size), Cut(good, size));
 

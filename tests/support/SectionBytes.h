@@ -20,7 +20,8 @@ class SectionBytes {
   }
   SectionBytes& I32(std::int64_t v) {
     const auto u = static_cast<std::uint32_t>(v);
-    for (int shift = 0; shift < 32; shift += 8) m_data.push_back(static_cast<std::uint8_t>((u >> shift) & 0xFF));
+    for (int shift = 0; shift < 32; shift += 8)
+      m_data.push_back(static_cast<std::uint8_t>((u >> shift) & 0xFF));
     return *this;
   }
   SectionBytes& F32(float v) { return I32(std::bit_cast<std::uint32_t>(v)); }
