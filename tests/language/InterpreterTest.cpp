@@ -318,14 +318,42 @@ TEST_F(InterpreterTest, StatementsNotBuiltYetEndTheRunUnlessAHandlerIsInstalled)
   EXPECT_EQ(Flag(1), -1);
 }
 
-TEST_F(InterpreterTest, CheckFailureSelectsTheLineAndShowsTheErrorWindow) {
+TEST_F(InterpreterTest, CheckFailureFocusesTheLineBeforeTheErrorWindowShows) {
+  struct Focus : ExecutionObserver {
+    const teska::testing::ScriptedPrompts* Prompts = nullptr;
+    std::string Seen;
+    void FocusLine(int sub, int line) override {
+      Seen = std::to_string(sub) + ":" + std::to_string(line) + " after " + std::to_string(Prompts->Shown().size());
+    }
+  } focus;
+  focus.Prompts = &prompts;
+  run.SetObserver(&focus);
   SetMain({Stmt(4, {"x"}), Stmt(44, {"nowhere"})});
   prompts.Expect("Failed to find line nowhere");
   EXPECT_FALSE(run.StartRun());
   EXPECT_FALSE(run.Running());
+  EXPECT_EQ(focus.Seen, "0:2 after 0");
   EXPECT_EQ(prompts.LastHelpTopic(), 44);
   EXPECT_EQ(run.CurrentLine(0), 2);
   EXPECT_EQ(run.Style(0), GridStyle::Selected);
+  run.SetObserver(nullptr);
+}
+
+TEST_F(InterpreterTest, PrintedLinesMakeOnePageFinishedAtTheEndOfTheRun) {
+  struct Printer : RunPrinter {
+    std::vector<std::string> Lines;
+    int Pages = 0;
+    void PrintLine(const std::string& text) override { Lines.push_back(text); }
+    void FinishPage() override { ++Pages; }
+  } printer;
+  Interpreter printing(cell, clock, ExecutionServices{&devices, nullptr, nullptr, &printer});
+  SetMain({Stmt(3, {"first"}), Stmt(52, {"Part done"}), Stmt(3, {"second"})});
+  prompts.Expect("Part done");
+  ASSERT_TRUE(printing.StartRun());
+  while (printing.Running()) printing.Tick();
+  EXPECT_EQ(printer.Lines, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(printer.Pages, 1);
+  EXPECT_FALSE(printing.PrinterUsed());
 }
 
 TEST_F(InterpreterTest, ConnectedCellAsksToRunOnlineAndEmergencyStopCanEndIt) {
