@@ -61,6 +61,8 @@ class SimulatedCorvin : public SimulatedController {
   void Step() override;
 
   void SetActual(int channel, std::uint8_t value) { m_actual.at(static_cast<std::size_t>(channel)) = value; }
+  // Analog inputs 0 and 1 are the controller's channels 6 and 7.
+  void SetAnalogInput(int input, std::uint8_t value) { SetActual(6 + (input & 1), value); }
   // Puts an axis somewhere by hand: it stays there.
   void PlaceAxis(int axis, std::uint8_t value) {
     SetActual(axis, value);

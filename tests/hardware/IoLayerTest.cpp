@@ -164,8 +164,8 @@ TEST_F(HardwareTest, CorvinInputsCarryLinesAnalogChannelsAndTheLatch) {
   StartCorvinAndOsprane();
   auto& corvin = *m_modules.Corvin(0);
   corvin.SetInputs(0b1000'0101);
-  corvin.SetActual(6, 17);
-  corvin.SetActual(7, 200);
+  corvin.SetAnalogInput(0, 17);
+  corvin.SetAnalogInput(1, 200);
   corvin.SetPendantValue(7, 9);
   m_io.SetDeviceOutput(0, 1, 1);
   m_modules.ClearLog();
