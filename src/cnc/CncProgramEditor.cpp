@@ -113,8 +113,12 @@ void CncProgramEditor::ResetPens(CncProgram& program) const {
   }
 }
 
-void RegisterWindows(core::WindowFactory& factory) {
-  factory.Cnc = [](core::WindowKind) { return std::make_unique<CncProgramEditor>(); };
+void RegisterWindows(core::WindowFactory& factory, CncTransferArea* transferArea) {
+  factory.Cnc = [transferArea](core::WindowKind) {
+    auto editor = std::make_unique<CncProgramEditor>();
+    editor->SetTransferArea(transferArea);
+    return editor;
+  };
 }
 
 }  // namespace teska::cnc

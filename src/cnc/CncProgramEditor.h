@@ -78,7 +78,8 @@ class CncProgramEditor : public core::WindowModel {
   CncTransferArea* m_transfer = nullptr;
 };
 
-// Makes the factory create a CncProgramEditor for every CNC window.
-void RegisterWindows(core::WindowFactory& factory);
+// Makes the factory create a CncProgramEditor for every CNC window, each handed
+// the program-wide transfer area (which must outlive the windows).
+void RegisterWindows(core::WindowFactory& factory, CncTransferArea* transferArea = nullptr);
 
 }  // namespace teska::cnc

@@ -1,8 +1,9 @@
 // The areas through which CNC windows exchange programs with the simulators,
 // compilers, wizards and importers: the block transfer area ("Copy", "Get",
 // "Paste", "Append") and the pen table with the current settings ("CopyD",
-// "GetD"). There is one per running program, shared by every CNC window; the
-// owner of the CNC windows keeps it and hands it to each editor.
+// "GetD"). There is one per running program, shared by every CNC window: the
+// application keeps it beside the workcell and cnc::RegisterWindows hands it to
+// each editor.
 #pragma once
 
 #include <cstdint>

@@ -301,3 +301,17 @@ TEST(CncCurrentSettingsTest, WordsFiveToSevenMapByMachine) {
   current.Fill(CncSettings{1, 1, 7, 8, 0, 9, 10}, core::kind::kQuarnMill);
   EXPECT_EQ(current, (CncCurrentSettings{1, 1, 7, 8, 0, 9, 10, 4, 5, 3}));
 }
+
+TEST(CncTransferAreaTest, EveryWindowTheFactoryMakesSharesTheArea) {
+  CncTransferArea area;
+  core::WindowFactory factory;
+  RegisterWindows(factory, &area);
+  core::Workcell cell({}, factory);
+  for (const std::int16_t kind : {core::kind::kQuarnMill, core::kind::kQuarnLathe}) {
+    int entry = -1;
+    ASSERT_TRUE(cell.InstallDevice(kind, entry));
+  }
+  ASSERT_EQ(cell.CncWindows.size(), 2u);
+  for (const auto& window : cell.CncWindows)
+    EXPECT_EQ(dynamic_cast<CncProgramEditor&>(*window).TransferArea(), &area);
+}
