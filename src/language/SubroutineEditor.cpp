@@ -75,9 +75,12 @@ void SubroutineEditor::EmptyLine(StatementLine& line) {
 // --- The grid ---------------------------------------------------------------
 
 void SubroutineEditor::SetCurrentCell(int row, int column) {
-  if (Typing()) EndStatementEdit();
-  m_row = std::clamp(row, 1, LineCount());
-  m_column = column == kLabelColumn ? kLabelColumn : kStatementColumn;
+  row = std::clamp(row, 1, LineCount());
+  column = column == kLabelColumn ? kLabelColumn : kStatementColumn;
+  if (row == m_row && column == m_column) return;
+  EndStatementEdit();
+  m_row = row;
+  m_column = column;
 }
 
 std::string SubroutineEditor::CellText(int row, int column) const {

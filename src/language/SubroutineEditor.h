@@ -70,6 +70,7 @@ class SubroutineEditor : public core::WindowModel {
   std::array<std::int16_t, 4> Placement{};
 
   void SetServices(const EditorServices* services) { m_services = services; }
+  const EditorServices* Services() const { return m_services; }
   // Called after every change the grid has to show.
   std::function<void()> Changed;
 
