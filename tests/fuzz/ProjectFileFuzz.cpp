@@ -5,17 +5,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "cell/CellDefinitionEditor.h"
+#include "app/common/DomainWindows.h"
 #include "cell/ProjectFiles.h"
 #include "core/Errors.h"
 #include "core/Workcell.h"
-#include "language/SubroutineEditor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace teska;
-  core::WindowFactory factory;
-  cell::RegisterWindows(factory);
-  language::RegisterWindows(factory);
+  const core::WindowFactory factory = app::DomainWindowFactory();
   core::Bytes bytes(data, data + size);
   core::Workcell cell({}, factory);
   try {

@@ -7,12 +7,12 @@
 
 namespace teska::app {
 
-core::WindowFactory DomainWindowFactory() {
+core::WindowFactory DomainWindowFactory(cnc::CncTransferArea* transferArea) {
   core::WindowFactory factory;
   cell::RegisterWindows(factory);
   language::RegisterWindows(factory);
   robots::RegisterWindows(factory);
-  cnc::RegisterWindows(factory);
+  cnc::RegisterWindows(factory, transferArea);
   return factory;
 }
 

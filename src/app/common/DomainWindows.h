@@ -4,8 +4,14 @@
 
 #include "core/WindowModel.h"
 
+namespace teska::cnc {
+class CncTransferArea;
+}
+
 namespace teska::app {
 
-core::WindowFactory DomainWindowFactory();
+// transferArea is the program-wide block transfer area the CNC windows share;
+// the application owns it beside the workcell.
+core::WindowFactory DomainWindowFactory(cnc::CncTransferArea* transferArea = nullptr);
 
 }  // namespace teska::app
