@@ -1,5 +1,7 @@
 #include "cell/ProjectFiles.h"
 
+#include "app/common/DomainWindows.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,12 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-WindowFactory Factory() {
-  WindowFactory f;
-  cell::RegisterWindows(f);
-  language::RegisterWindows(f);
-  return f;
-}
+WindowFactory Factory() { return app::DomainWindowFactory(); }
 
 struct CountingChooser : cell::AddressChooser {
   int Asked = 0;
