@@ -142,65 +142,68 @@ bool Interpreter::StartRun(bool singleStep) {
   m_traceOn = false;
   if (m_services.trace) m_services.trace->Clear();
 
-  ExecutionDevices& devices = Devices();
-  m_runOnline = true;
-  bool anyDevice = false;
-  for (std::size_t slot = 0; slot < m_cell.Robots.size(); ++slot) {
-    core::DeviceRecord& robot = m_cell.Robots[slot];
-    if (robot.Free != 0) continue;
-    anyDevice = true;
-    devices.SetRobotOffline(static_cast<int>(slot));
-    if (!devices.RobotConnected(static_cast<int>(slot))) m_runOnline = false;
-    if (robot.TeachMode != 1) {
-      devices.SetTeachMode(static_cast<int>(slot), 1);
-      robot.TeachMode = 1;
-    }
-  }
-  for (std::size_t slot = 0; slot < m_cell.CncMachines.size(); ++slot) {
-    if (m_cell.CncMachines[slot].Free != 0) continue;
-    anyDevice = true;
-    devices.SetCncOffline(static_cast<int>(slot));
-    if (!devices.CncConnected(static_cast<int>(slot))) m_runOnline = false;
-  }
-  if (anyDevice && m_runOnline) {
-    if (Ask("OK to execute online", "TESKA", core::MsgIcon::Question, core::Answer::No) == core::Answer::Yes) {
-      for (std::size_t slot = 0; slot < m_cell.Robots.size(); ++slot) {
-        if (m_cell.Robots[slot].Free == 0 && devices.RobotConnected(static_cast<int>(slot))) {
-          devices.SetRobotOnline(static_cast<int>(slot));
-        }
-      }
-      for (std::size_t slot = 0; slot < m_cell.CncMachines.size(); ++slot) {
-        if (m_cell.CncMachines[slot].Free == 0 && devices.CncConnected(static_cast<int>(slot))) {
-          devices.SetCncOnline(static_cast<int>(slot));
-        }
-      }
-      for (std::size_t slot = 0; slot < m_cell.Robots.size(); ++slot) {
-        if (m_cell.Robots[slot].Free == 0 && !devices.RobotConnected(static_cast<int>(slot))) m_runOnline = false;
-      }
-      for (std::size_t slot = 0; slot < m_cell.CncMachines.size(); ++slot) {
-        if (m_cell.CncMachines[slot].Free == 0 && !devices.CncConnected(static_cast<int>(slot))) m_runOnline = false;
-      }
-      if (!m_runOnline) {
-        // Half online is never a state a run starts in.
-        for (std::size_t slot = 0; slot < m_cell.Robots.size(); ++slot) {
-          if (m_cell.Robots[slot].Free == 0) devices.SetRobotOffline(static_cast<int>(slot));
-        }
-        for (std::size_t slot = 0; slot < m_cell.CncMachines.size(); ++slot) {
-          if (m_cell.CncMachines[slot].Free == 0) devices.SetCncOffline(static_cast<int>(slot));
-        }
-      }
-    } else {
-      m_runOnline = false;
-    }
-  }
+  m_runOnline = ChooseOnline();
 
   m_paused = false;
   m_lastFailure.clear();
   StartThread(0);
-  if (m_runOnline) devices.HaltPeripherals();
+  if (m_runOnline) Devices().HaltPeripherals();
   m_executionMode = singleStep ? 4 : 1;
   if (prompts) prompts->SetBusy(false);
   return true;
+}
+
+// Every robot and CNC machine goes offline first; the run goes online only
+// when each of them reports itself connected and the user agrees.
+bool Interpreter::ChooseOnline() {
+  ExecutionDevices& devices = Devices();
+  auto forEachRobot = [this](auto&& f) {
+    for (std::size_t slot = 0; slot < m_cell.Robots.size(); ++slot) {
+      if (m_cell.Robots[slot].Free == 0) f(static_cast<int>(slot), m_cell.Robots[slot]);
+    }
+  };
+  auto forEachCnc = [this](auto&& f) {
+    for (std::size_t slot = 0; slot < m_cell.CncMachines.size(); ++slot) {
+      if (m_cell.CncMachines[slot].Free == 0) f(static_cast<int>(slot));
+    }
+  };
+  auto allConnected = [&] {
+    bool connected = true;
+    forEachRobot([&](int slot, core::DeviceRecord&) { connected = connected && devices.RobotConnected(slot); });
+    forEachCnc([&](int slot) { connected = connected && devices.CncConnected(slot); });
+    return connected;
+  };
+
+  bool anyDevice = false;
+  forEachRobot([&](int slot, core::DeviceRecord& robot) {
+    anyDevice = true;
+    devices.SetRobotOffline(slot);
+    if (robot.TeachMode != 1) {
+      devices.SetTeachMode(slot, 1);
+      robot.TeachMode = 1;
+    }
+  });
+  forEachCnc([&](int slot) {
+    anyDevice = true;
+    devices.SetCncOffline(slot);
+  });
+  if (!allConnected()) return false;
+  // A cell without robots and CNC machines runs online without the question.
+  if (!anyDevice) return true;
+  if (Ask("OK to execute online", "TESKA", core::MsgIcon::Question, core::Answer::No) != core::Answer::Yes) {
+    return false;
+  }
+  forEachRobot([&](int slot, core::DeviceRecord&) {
+    if (devices.RobotConnected(slot)) devices.SetRobotOnline(slot);
+  });
+  forEachCnc([&](int slot) {
+    if (devices.CncConnected(slot)) devices.SetCncOnline(slot);
+  });
+  if (allConnected()) return true;
+  // A device dropped out while going online: the whole run goes offline.
+  forEachRobot([&](int slot, core::DeviceRecord&) { devices.SetRobotOffline(slot); });
+  forEachCnc([&](int slot) { devices.SetCncOffline(slot); });
+  return false;
 }
 
 void Interpreter::Tick() {
@@ -531,9 +534,9 @@ StepOutcome Interpreter::Execute(StepContext& step) {
       if (!slot) return StepOutcome::Fail("Must Be A-Z");
       LoopVariable& v = m_tables.LoopVariables[static_cast<std::size_t>(*slot)];
       if (v.LoopLine != kNoLoop) return StepOutcome::Fail("Nested For");
-      v.EndValue = static_cast<std::int32_t>(core::RoundHalfEven(core::Val(line.Field3)));
+      v.EndValue = core::ToInt32(core::Val(line.Field3)).value_or(0);
       v.LoopLine = step.LineNumber + 1;
-      m_tables.SetLoopValue(*slot, static_cast<std::int32_t>(core::RoundHalfEven(core::Val(line.Field2))));
+      m_tables.SetLoopValue(*slot, core::ToInt32(core::Val(line.Field2)).value_or(0));
       return StepOutcome::Next();
     }
     case kStatementNext: {

@@ -154,6 +154,7 @@ class Interpreter {
     GridStyle Style = GridStyle::Idle;
   };
 
+  bool ChooseOnline();
   StepOutcome Execute(StepContext& step);
   StepOutcome Unavailable(const StatementLine& line) const;
   StepOutcome SkipBlock(int subroutine, int lineNumber);

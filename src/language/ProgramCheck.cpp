@@ -178,7 +178,7 @@ class Checker {
 
   // The sub-device that F1 names among the sub-devices counted with kind.
   std::optional<int> FindNumbered(const std::string& field, std::int16_t subKind) const {
-    const int found = m_cell.FindSubDevice(static_cast<int>(core::Val(field)), subKind);
+    const int found = m_cell.FindSubDevice(core::ToInt32(core::Val(field)).value_or(0), subKind);
     if (found >= static_cast<int>(m_cell.SubDevices.size())) return std::nullopt;
     return found;
   }
@@ -317,7 +317,7 @@ class Checker {
   Failure LogCell(const StatementLine& line) const {
     const std::string topic = line.Field1;
     const std::string item = "R" + line.Field2 + "C1";
-    m_tables.LogRow = static_cast<std::int32_t>(core::Val(line.Field2));
+    m_tables.LogRow = core::ToInt32(core::Val(line.Field2)).value_or(0);
     LogLink fallback;
     LogLink& link = m_services.logLink ? *m_services.logLink : fallback;
     const LinkAnswer answer = link.Request(topic, item);

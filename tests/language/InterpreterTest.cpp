@@ -384,6 +384,15 @@ TEST_F(InterpreterTest, ConnectedCellAsksToRunOnlineAndEmergencyStopCanEndIt) {
   EXPECT_FALSE(run.RunOnline());
   EXPECT_FALSE(run.EmergencyStopEnabled());
   run.EndRun();
+
+  devices.DropWhenOnline = true;
+  devices.OfflineCalls = 0;
+  prompts.Expect("OK to execute online", Answer::Yes);
+  Start();
+  EXPECT_FALSE(run.RunOnline()) << "a device that drops out while going online takes the run offline";
+  EXPECT_EQ(devices.OfflineCalls, 2) << "offline before the question and again after the drop";
+  EXPECT_EQ(Caption(0), "Main - Executing Offline");
+  run.EndRun();
 }
 
 TEST_F(InterpreterTest, DisconnectedDevicesRunOfflineWithoutAsking) {

@@ -29,13 +29,19 @@ inline language::StatementLine Stmt(int statement, std::vector<std::string> fiel
 class FakeDevices : public language::ExecutionDevices {
  public:
   bool Connected = false;
+  bool DropWhenOnline = false;  // the robot stops answering once told to go online
+  int OfflineCalls = 0;
   int StopCalls = 0;
   int EmergencyStops = 0;
   int HaltCalls = 0;
   std::vector<int> OnlineRobots;
   bool RobotConnected(int) override { return Connected; }
   bool CncConnected(int) override { return Connected; }
-  void SetRobotOnline(int slot) override { OnlineRobots.push_back(slot); }
+  void SetRobotOnline(int slot) override {
+    OnlineRobots.push_back(slot);
+    if (DropWhenOnline) Connected = false;
+  }
+  void SetRobotOffline(int) override { ++OfflineCalls; }
   void EmergencyStop() override { ++EmergencyStops; }
   void StopAllDevices(bool) override { ++StopCalls; }
   void HaltPeripherals() override { ++HaltCalls; }
