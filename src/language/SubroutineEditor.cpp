@@ -9,6 +9,7 @@
 #include "core/Numbers.h"
 #include "core/Prompts.h"
 #include "core/Workcell.h"
+#include "language/RunTimeLines.h"
 #include "language/StatementEntry.h"
 #include "language/SubroutineListing.h"
 #include "language/SubroutineSection.h"
@@ -252,7 +253,7 @@ void SubroutineEditor::RunCommand(std::string_view word) {
   } else if (SameWord(word, "Clear")) {
     ClearLines();
   } else if (SameWord(word, "Copy")) {
-    if (m_services && m_services->CopyToRunTime) m_services->CopyToRunTime(Slot(), m_lines);
+    if (m_services && m_services->RunTime) CopyEditorLines(*this, static_cast<std::size_t>(Slot()), *m_services->RunTime);
   } else if (SameWord(word, "Save")) {
     if (cell && cell->File.Writer) WriteLinesBlock(*cell->File.Writer, m_lines);
   } else if (SameWord(word, "Load")) {

@@ -23,6 +23,7 @@ class Prompts;
 namespace teska::language {
 
 class StatementEntry;
+class RunTimeLines;
 
 // A key pressed in the grid, as far as the grid's rules tell keys apart.
 struct GridKey {
@@ -40,8 +41,8 @@ struct EditorServices {
   // StatementEntry::Accept on Enter and stays open while it fails; returns true
   // when the statement was accepted, false when cancelled.
   std::function<bool(StatementEntry&, core::Prompts&)> EntryDialog;
-  // Takes the lines of subroutine slot for the run ("Copy").
-  std::function<void(int slot, const std::vector<StatementLine>& lines)> CopyToRunTime;
+  // The run-time line table that "Copy" fills for the program check.
+  RunTimeLines* RunTime = nullptr;
 };
 
 class SubroutineEditor : public core::WindowModel {

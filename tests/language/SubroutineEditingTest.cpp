@@ -10,6 +10,7 @@
 #include "core/KeystrokeSink.h"
 #include "core/Printer.h"
 #include "core/Workcell.h"
+#include "language/RunTimeLines.h"
 #include "language/StatementEntry.h"
 #include "language/SubroutineEditor.h"
 #include "language/SubroutineOperations.h"
@@ -305,17 +306,17 @@ TEST_F(SubroutineEditingTest, PrintAndWritePrintListings) {
 }
 
 TEST_F(SubroutineEditingTest, CopySaveAndLoadCommands) {
-  std::vector<StatementLine> copied;
-  int copiedSlot = -1;
-  services.CopyToRunTime = [&](int slot, const std::vector<StatementLine>& lines) {
-    copiedSlot = slot;
-    copied = lines;
-  };
-  const std::vector<StatementLine> lines{Numbered("1", 2, "WAIT 1 SECONDS"), {}};
-  Main().SetLines(lines);
-  Main().RunCommand("copy");
-  EXPECT_EQ(copiedSlot, 0);
-  EXPECT_EQ(copied, Main().Lines());
+  RunTimeLines runTime;
+  services.RunTime = &runTime;
+  prompts.ExpectInput("Name", std::string("Feed"));
+  const int feed = AddSubroutine(cell, prompts);
+  auto& feedEditor = static_cast<SubroutineEditor&>(*cell.SubroutineWindows[static_cast<std::size_t>(feed)]);
+  feedEditor.SetLines({Numbered("1", 2, "WAIT 1 SECONDS"), {}});
+  feedEditor.RunCommand("copy");
+  ASSERT_EQ(runTime.SubroutineCount(), 2U);
+  EXPECT_EQ(runTime.Column(1), feedEditor.Lines());
+  const std::vector<StatementLine> copied = feedEditor.Lines();
+  Main().SetLines(copied);
 
   core::BinaryWriter writer;
   cell.File.Writer = &writer;
