@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace teska::platform {
@@ -111,9 +112,13 @@ void QtPrompts::ErrorWindow(std::string_view text, int helpTopic) {
   buttons->addWidget(help);
   layout->addLayout(buttons);
   QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-  QObject::connect(help, &QPushButton::clicked, &dialog, [this, helpTopic] {
+  auto openHelp = [this, helpTopic] {
     if (m_help) m_help(helpTopic);
-  });
+  };
+  QObject::connect(help, &QPushButton::clicked, &dialog, openHelp);
+  // The window's own help topic is the statement's, so F1 opens it too.
+  auto* f1 = new QShortcut(QKeySequence::HelpContents, &dialog);
+  QObject::connect(f1, &QShortcut::activated, &dialog, openHelp);
   dialog.exec();
 }
 

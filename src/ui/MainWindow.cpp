@@ -2,24 +2,32 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
 
+#include "core/DeviceKinds.h"
 #include "core/Errors.h"
+#include "core/WindowCommands.h"
 #include "language/StatementTable.h"
 #include "language/SubroutineEditor.h"
+#include "platform/HelpBrowser.h"
+#include "ui/Dialogs.h"
 #include "ui/MdiChild.h"
+#include "ui/MenuCommands.h"
+#include "ui/ServiceWindow.h"
+#include "ui/TickGate.h"
+#include "ui/WindowMenuBar.h"
 
 namespace teska::ui {
 namespace {
-
-QColor FromBgr(std::int32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
 
 // Twips per pixel at the screen's logical resolution.
 int PixelsToTwips(int pixels, const QWidget* w) {
@@ -33,12 +41,14 @@ core::WindowFactory MakeFactory() {
   return factory;
 }
 
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
 }  // namespace
 
 MainWindow::MainWindow(StartOptions options)
     : m_options(std::move(options)), m_ini(m_options.ProgramFolder / "teska.ini"), m_prompts(this) {
   setObjectName(QStringLiteral("TESKA4"));
-  setWindowTitle(QString::fromUtf8(core::kVersionCaption.data(), static_cast<qsizetype>(core::kVersionCaption.size())));
+  setWindowTitle(Q(core::kVersionCaption));
   m_mdi = new QMdiArea(this);
   m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -51,12 +61,39 @@ MainWindow::MainWindow(StartOptions options)
   services.driver = &m_machines;
   services.host = this;
   m_cell = std::make_unique<core::Workcell>(services, MakeFactory());
+
+  // The service window comes before every other window and goes after them.
+  m_gate = new TickGate(this);
+  m_service = std::make_unique<ServiceWindow>(*m_gate);
+
+  m_commands = std::make_unique<MenuCommands>(*this);
+  m_menuBar = new WindowMenuBar(menuBar(), this, *m_commands);
+  m_menus = core::BuildWindowMenus(std::nullopt);
+  m_menuBar->Show(m_menus);
+  connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainWindow::ChildActivated);
+
+  m_prompts.SetHelpHandler([this](int topic) { Help().ShowTopic(topic); });
+  auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
+  connect(f1, &QShortcut::activated, this, &MainWindow::ShowContextHelp);
 }
 
 MainWindow::~MainWindow() {
   // Views go first: they point into the workcell's window models.
   for (auto& [model, child] : m_children) delete child;
   m_children.clear();
+  m_service.reset();
+}
+
+platform::HelpBrowser& MainWindow::Help() {
+  if (!m_help) {
+    QStringList folders = m_options.HelpFolders;
+    if (folders.isEmpty()) {
+      folders << QDir(QString::fromStdString(m_options.ProgramFolder.string())).filePath(QStringLiteral("help"))
+              << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));
+    }
+    m_help = std::make_unique<platform::HelpBrowser>(folders);
+  }
+  return *m_help;
 }
 
 MdiChild* MainWindow::ChildOf(const core::WindowModel& model) const {
@@ -64,9 +101,20 @@ MdiChild* MainWindow::ChildOf(const core::WindowModel& model) const {
   return it == m_children.end() ? nullptr : it->second;
 }
 
+MdiChild* MainWindow::ActiveChild() const { return qobject_cast<MdiChild*>(m_mdi->currentSubWindow()); }
+
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!m_activated) QTimer::singleShot(0, this, &MainWindow::FirstActivation);
+}
+
+QFont MainWindow::DisplayFont() const {
+  const core::FontSettings& f = m_cell->Font;
+  QFont font(QString::fromStdString(f.Face));
+  font.setBold(f.Bold != 0);
+  font.setItalic(f.Italic != 0);
+  font.setPointSizeF(f.Size > 0 ? f.Size : 10.0);
+  return font;
 }
 
 void MainWindow::FirstActivation() {
@@ -89,12 +137,6 @@ void MainWindow::FirstActivation() {
 
   language::Statements();  // builds the statement table once, before any project
 
-  QFont font(QString::fromStdString(cell.Font.Face));
-  font.setBold(cell.Font.Bold != 0);
-  font.setItalic(cell.Font.Italic != 0);
-  font.setPointSizeF(cell.Font.Size > 0 ? cell.Font.Size : 10.0);
-  m_mdi->setFont(font);
-
   NewDefaultCell();
   m_mdi->setBackground(Qt::white);
   emit Activated();
@@ -106,17 +148,9 @@ void MainWindow::NewDefaultCell() {
   cell.EnsureMainSubroutine();
   cell.StartingUp = false;
   cell.ProjectModified = false;
-  if (cell.OperatingLevel != 1) ShowCellDefinition();
+  if (cell.OperatingLevel != 1) cell.LoadWindow(*cell.CellDefinitionWindow);
   if (auto* main = ChildOf(*cell.SubroutineWindows[0])) m_mdi->setActiveSubWindow(main);
-}
-
-void MainWindow::ShowCellDefinition() {
-  if (!m_cellDefinition) {
-    m_cellDefinition = std::make_unique<core::WindowModel>(core::WindowKind::CellDefinition);
-    m_cellDefinition->Caption = " Cell Definition";
-  }
-  m_cellDefinition->Load();
-  WindowLoaded(*m_cellDefinition);
+  RefreshWindowMenus();
 }
 
 QString MainWindow::LayoutKeyFor(const core::WindowModel& window) const {
@@ -128,25 +162,38 @@ QString MainWindow::LayoutKeyFor(const core::WindowModel& window) const {
     case core::WindowKind::Expander: return QStringLiteral("XBForms");
     case core::WindowKind::Subroutine: return QStringLiteral("TeskaForms");
     case core::WindowKind::CellDefinition: return QStringLiteral("CellDefinition");
+    case core::WindowKind::Status: return QStringLiteral("TeskaStatus");
+    case core::WindowKind::Trace: return QStringLiteral("Trace");
+    default: return {};
   }
-  return {};
+}
+
+void MainWindow::StyleContent(QWidget* content) const {
+  auto* grid = qobject_cast<QTableWidget*>(content);
+  if (!grid) return;
+  const auto& colours = m_cell->Colours;
+  QPalette pal = grid->palette();
+  pal.setColor(QPalette::Base, ColourFromBgr(colours[21]));
+  pal.setColor(QPalette::Text, ColourFromBgr(colours[22]));
+  pal.setColor(QPalette::Highlight, ColourFromBgr(colours[25]));
+  pal.setColor(QPalette::HighlightedText, ColourFromBgr(colours[26]));
+  grid->setPalette(pal);
+  grid->setFont(DisplayFont());
 }
 
 QWidget* MainWindow::CreateContent(core::WindowModel& window) {
   // A grid in the program colours; each window kind brings its own view later.
   auto* grid = new QTableWidget;
-  const auto& colours = m_cell->Colours;
   QStringList headers;
   switch (window.Kind()) {
     case core::WindowKind::Subroutine: headers = {QStringLiteral("Label"), QStringLiteral("Statement")}; break;
     case core::WindowKind::CellDefinition: headers = {QStringLiteral("Device"), QStringLiteral("Connection")}; break;
     default: headers = {QStringLiteral("Line"), QStringLiteral("Program")}; break;
   }
-  grid->setColumnCount(headers.size());
+  grid->setColumnCount(static_cast<int>(headers.size()));
   grid->setHorizontalHeaderLabels(headers);
-  int rows = 1;
   if (auto* editor = dynamic_cast<language::SubroutineEditor*>(&window)) {
-    rows = editor->LineCount();
+    const int rows = editor->LineCount();
     grid->setRowCount(rows);
     for (int r = 0; r < rows; ++r) {
       const auto& line = editor->Line(r + 1);
@@ -154,28 +201,35 @@ QWidget* MainWindow::CreateContent(core::WindowModel& window) {
       grid->setItem(r, 1, new QTableWidgetItem(QString::fromStdString(line.Text)));
     }
   } else {
-    grid->setRowCount(rows);
+    grid->setRowCount(1);
   }
   grid->verticalHeader()->setVisible(false);
   grid->horizontalHeader()->setStretchLastSection(true);
   grid->setColumnWidth(0, 120);
-  QPalette pal = grid->palette();
-  pal.setColor(QPalette::Base, FromBgr(colours[21]));
-  pal.setColor(QPalette::Text, FromBgr(colours[22]));
-  pal.setColor(QPalette::Highlight, FromBgr(colours[25]));
-  pal.setColor(QPalette::HighlightedText, FromBgr(colours[26]));
-  grid->setPalette(pal);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  StyleContent(grid);
   return grid;
 }
 
 void MainWindow::PlaceWindow(MdiChild& child) {
-  if (child.isMinimized() || child.isMaximized()) return;
-  const auto layout = core::ReadWindowLayout(m_ini, child.LayoutKey.toStdString());
-  if (!layout) return;
-  const QSize area = m_mdi->viewport()->size();
-  const core::PixelRect r = core::PlaceRect(*layout, area.width(), area.height());
-  child.setGeometry(r.X, r.Y, r.Width, r.Height);
+  if (child.isMinimized() || child.isMaximized() || child.LayoutKey.isEmpty()) return;
+  try {
+    const auto layout = core::ReadWindowLayout(m_ini, child.LayoutKey.toStdString());
+    if (!layout) return;
+    const QSize area = m_mdi->viewport()->size();
+    const core::PixelRect r = core::PlaceRect(*layout, area.width(), area.height());
+    child.setGeometry(r.X, r.Y, r.Width, r.Height);
+  } catch (const core::TeskaError& e) {
+    statusBar()->showMessage(QString::fromStdString(e.what()), 5000);
+  }
+}
+
+void MainWindow::FocusWindow(core::WindowModel& model) {
+  MdiChild* child = ChildOf(model);
+  if (!child) return;
+  if (child->isMinimized()) child->showNormal();
+  m_mdi->setActiveSubWindow(child);
+  child->widget()->setFocus();
 }
 
 void MainWindow::WindowLoaded(core::WindowModel& window) {
@@ -184,12 +238,10 @@ void MainWindow::WindowLoaded(core::WindowModel& window) {
   child->LayoutKey = LayoutKeyFor(window);
   m_mdi->addSubWindow(child);
   m_children[&window] = child;
-  try {
-    PlaceWindow(*child);
-  } catch (const core::TeskaError& e) {
-    statusBar()->showMessage(QString::fromStdString(e.what()), 5000);
-  }
+  PlaceWindow(*child);
   child->show();
+  if (m_service) m_service->WindowsChanged();
+  RefreshWindowMenus();
 }
 
 void MainWindow::WindowUnloaded(core::WindowModel& window) {
@@ -200,10 +252,101 @@ void MainWindow::WindowUnloaded(core::WindowModel& window) {
   child->m_closingFromCode = true;
   m_mdi->removeSubWindow(child);
   child->deleteLater();
+  if (m_service) m_service->WindowsChanged();
+  RefreshWindowMenus();
 }
 
-void MainWindow::SetMainTitle(std::string_view title) {
-  setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+void MainWindow::SetMainTitle(std::string_view title) { setWindowTitle(Q(title)); }
+
+void MainWindow::ChildActivated(QMdiSubWindow* /*window*/) {
+  // The last activated child stays current while the main window itself is
+  // inactive (a dialog is open), so its menus stay too.
+  if (MdiChild* child = ActiveChild()) {
+    core::Workcell& cell = *m_cell;
+    const core::WindowModel& model = child->Model();
+    const auto slot = static_cast<std::int16_t>(model.Slot());
+    switch (model.Kind()) {
+      case core::WindowKind::Robot: cell.CurrentRobot = slot; break;
+      case core::WindowKind::Cnc: cell.CurrentCnc = slot; break;
+      case core::WindowKind::Expander: cell.CurrentExpander = slot; break;
+      case core::WindowKind::Subroutine: cell.CurrentSubroutine = slot; break;
+      default: break;
+    }
+  }
+  RefreshWindowMenus();
+}
+
+void MainWindow::RefreshWindowMenus() {
+  // Queued: menus may be rebuilt from a handler of one of their own items.
+  if (m_menusQueued) return;
+  m_menusQueued = true;
+  QTimer::singleShot(0, this, [this] {
+    m_menusQueued = false;
+    MdiChild* child = ActiveChild();
+    if (!child) {
+      m_menus = core::BuildWindowMenus(std::nullopt);
+      m_menuBar->Show(m_menus);
+      return;
+    }
+    core::Workcell& cell = *m_cell;
+    const core::WindowModel& model = child->Model();
+    const int entry = core::DeviceEntryOfWindow(cell, model);
+    const std::string name = entry >= 0 ? cell.Devices[static_cast<std::size_t>(entry)].Name : std::string();
+    m_menus = core::BuildWindowMenus(model.Kind(), name);
+    const int iniLevel = core::ClampLevel(m_ini.ReadInt("PulseBoard", "Level", 2));
+    core::RefreshWindowMenus(cell, model.Kind(), iniLevel, m_menus);
+    m_menuBar->Show(m_menus, child->OwnMenus);
+  });
+}
+
+void MainWindow::BroadcastResize() {
+  std::vector<core::WindowModel*> windows;
+  for (auto& [model, child] : m_children) windows.push_back(const_cast<core::WindowModel*>(model));
+  core::BroadcastResize(m_cell->StartingUp, windows);
+  if (m_cell->StartingUp) return;
+  for (auto& [model, child] : m_children) StyleContent(child->widget());
+}
+
+std::optional<int> MainWindow::HelpTopicOfActiveWindow() const {
+  MdiChild* child = ActiveChild();
+  if (!child) return std::nullopt;
+  const core::WindowModel& model = child->Model();
+  if (const auto* editor = dynamic_cast<const language::SubroutineEditor*>(&model)) {
+    // The statement of the current line, as the statement entry and the error
+    // window open it.
+    const auto* grid = qobject_cast<const QAbstractItemView*>(child->widget());
+    const int row = grid ? grid->currentIndex().row() : -1;
+    if (row >= 0 && row < editor->LineCount() && editor->Line(row + 1).Statement > 0) {
+      return editor->Line(row + 1).Statement;
+    }
+    return std::nullopt;
+  }
+  if (model.Kind() == core::WindowKind::Cnc) {
+    const auto& machines = m_cell->CncMachines;
+    if (model.Slot() >= 0 && model.Slot() < static_cast<int>(machines.size())) {
+      return machines[static_cast<std::size_t>(model.Slot())].Kind == core::kind::kQuarnLathe
+                 ? core::help::kLatheWindow
+                 : core::help::kMillWindow;
+    }
+  }
+  return std::nullopt;
+}
+
+void MainWindow::ShowContextHelp() {
+  if (const auto topic = HelpTopicOfActiveWindow()) {
+    Help().ShowTopic(*topic);
+  } else {
+    Help().ShowContents();
+  }
+}
+
+void MainWindow::RemoveSubroutine(int slot) {
+  core::Workcell& cell = *m_cell;
+  if (slot <= 0 || slot >= static_cast<int>(cell.Subroutines.size())) return;
+  cell.UnloadWindow(*cell.SubroutineWindows[static_cast<std::size_t>(slot)]);
+  cell.Subroutines[static_cast<std::size_t>(slot)].InUse = 0;
+  cell.ProjectModified = true;
+  FocusWindow(*cell.SubroutineWindows[0]);
 }
 
 bool MainWindow::UserMayClose(core::WindowModel& window) {
@@ -212,30 +355,36 @@ bool MainWindow::UserMayClose(core::WindowModel& window) {
     case core::WindowKind::Robot:
     case core::WindowKind::Cnc:
     case core::WindowKind::Expander: {
-      for (std::size_t e = 0; e < cell.Devices.size(); ++e) {
-        if (cell.DeviceWindow(static_cast<int>(e)) == &window) return cell.UserClosesDeviceWindow(static_cast<int>(e));
-      }
-      return true;
+      const int entry = core::DeviceEntryOfWindow(cell, window);
+      return entry < 0 || cell.UserClosesDeviceWindow(entry);
     }
-    case core::WindowKind::Subroutine:
-    case core::WindowKind::CellDefinition:
-      // These windows stay with the project; they are minimised instead.
-      if (auto* child = ChildOf(window)) child->showMinimized();
+    case core::WindowKind::Subroutine: {
+      const int slot = window.Slot();
+      if (slot == 0) {
+        m_prompts.Message("Main can't be deleted");
+        return false;
+      }
+      const std::string& name = cell.Subroutines[static_cast<std::size_t>(slot)].Name;
+      if (m_prompts.MessageBox("Are you sure that you want to delete " + name, "TESKA", core::MsgButtons::YesNo,
+                               core::MsgIcon::Question) == core::Answer::Yes) {
+        // Unloaded from code once the close event is over.
+        QTimer::singleShot(0, this, [this, slot] { RemoveSubroutine(slot); });
+      }
       return false;
-    case core::WindowKind::RobotXyz:
-      return true;
+    }
+    case core::WindowKind::CellDefinition:
+      m_prompts.Message("Cell Definition window can't be deleted");
+      return false;
+    default: return true;
   }
-  return true;
-}
-
-void MainWindow::resizeEvent(QResizeEvent* event) {
-  QMainWindow::resizeEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   // The save prompt comes with project files; until then nothing is kept.
   m_cell->ProjectModified = false;
   if (!m_settingsWritten && m_activated) {
+    // The service window goes after the save prompt, before the settings.
+    m_service.reset();
     try {
       core::WriteShutdownSettings(*m_cell, m_ini);
     } catch (const core::TeskaError& e) {
@@ -243,6 +392,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     m_settingsWritten = true;
   }
+  if (m_help) m_help->close();
   event->accept();
 }
 

@@ -1,5 +1,7 @@
 // TESKA4: the multiple-document main window. It owns the workcell, runs the
-// first activation and shut-down, and shows one MDI child per loaded window.
+// first activation and shut-down, shows one MDI child per loaded window, and
+// carries the shared menus of the active window, the tick gate, the hidden
+// service window and the help viewer.
 #pragma once
 
 #include <QMainWindow>
@@ -7,22 +9,36 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "core/IniFile.h"
 #include "core/Settings.h"
+#include "core/WindowMenus.h"
 #include "core/Workcell.h"
 #include "hardware/SimulatedMachine.h"
 #include "platform/QtPrompts.h"
 
 class QMdiArea;
+class QMdiSubWindow;
+
+namespace teska::platform {
+class HelpBrowser;
+}
 
 namespace teska::ui {
 
 class MdiChild;
+class MenuCommands;
+class ServiceWindow;
+class TickGate;
+class WindowMenuBar;
 
 struct StartOptions {
   std::filesystem::path ProgramFolder;
   core::CommandLine CommandLine;
+  // Folders holding the help topics; empty means the program folder's "help"
+  // and the one beside the executable.
+  QStringList HelpFolders;
 };
 
 class MainWindow : public QMainWindow, private core::WorkcellHost {
@@ -36,11 +52,31 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   core::IniFile& Ini() { return m_ini; }
   platform::QtPrompts& Prompts() { return m_prompts; }
   QMdiArea* Mdi() const { return m_mdi; }
+  TickGate& Gate() { return *m_gate; }
+  ServiceWindow& Service() { return *m_service; }
+  platform::HelpBrowser& Help();
+  MenuCommands& Commands() { return *m_commands; }
+  WindowMenuBar& MenuBar() { return *m_menuBar; }
+  // The shared menus as the active window shows them.
+  core::WindowMenus& Menus() { return m_menus; }
   bool FirstActivationDone() const { return m_activated; }
+
   // The MDI child that shows a window model, or null when it is not loaded.
   MdiChild* ChildOf(const core::WindowModel& model) const;
+  // The active program window's child (the last one activated), or null.
+  MdiChild* ActiveChild() const;
   // Places a child from its "WINDOWS" key.
   void PlaceWindow(MdiChild& child);
+  // Restores and focuses the window of a loaded model.
+  void FocusWindow(core::WindowModel& model);
+  // Re-applies the display font and the program colours to every window.
+  void BroadcastResize();
+  // Rebuilds the shared menus for the active window.
+  void RefreshWindowMenus();
+  // The help topic of the active window: the statement of a subroutine line, a
+  // machine's window context; nullopt for the help contents.
+  std::optional<int> HelpTopicOfActiveWindow() const;
+  void ShowContextHelp();
 
   // Runs the first activation now (normally started when the window is first shown).
   void FirstActivation();
@@ -52,7 +88,6 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   // QWidget
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // core::WorkcellHost
@@ -60,11 +95,14 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   void WindowUnloaded(core::WindowModel& window) override;
   void SetMainTitle(std::string_view title) override;
 
+  void ChildActivated(QMdiSubWindow* window);
   QString LayoutKeyFor(const core::WindowModel& window) const;
   QWidget* CreateContent(core::WindowModel& window);
+  void StyleContent(QWidget* content) const;
+  QFont DisplayFont() const;
   bool UserMayClose(core::WindowModel& window);
+  void RemoveSubroutine(int slot);
   void NewDefaultCell();
-  void ShowCellDefinition();
 
   StartOptions m_options;
   core::IniFile m_ini;
@@ -73,7 +111,13 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   std::unique_ptr<core::Workcell> m_cell;
   QMdiArea* m_mdi = nullptr;
   std::map<const core::WindowModel*, MdiChild*> m_children;
-  std::unique_ptr<core::WindowModel> m_cellDefinition;  // until the cell editor has its own model
+  TickGate* m_gate = nullptr;
+  std::unique_ptr<ServiceWindow> m_service;
+  std::unique_ptr<platform::HelpBrowser> m_help;
+  std::unique_ptr<MenuCommands> m_commands;
+  WindowMenuBar* m_menuBar = nullptr;
+  core::WindowMenus m_menus;
+  bool m_menusQueued = false;
   bool m_activated = false;
   bool m_settingsWritten = false;
 };

@@ -2,12 +2,14 @@
 // view, the child shows the model's caption and its place in the cell.
 #pragma once
 
+#include <QList>
 #include <QMdiSubWindow>
 #include <functional>
 
 #include "core/WindowModel.h"
 
 class QLabel;
+class QMenu;
 
 namespace teska::ui {
 
@@ -21,6 +23,8 @@ class MdiChild : public QMdiSubWindow {
   core::WindowModel& Model() const { return *m_model; }
   // The teska.ini "WINDOWS" key that places this window.
   QString LayoutKey;
+  // The window's own menus (Edit, Run, ...), shown after File while it is active.
+  QList<QMenu*> OwnMenus;
   void RefreshCaption();
 
  protected:

@@ -6,6 +6,7 @@
 
 #include "core/IniFile.h"
 #include "ui/MainWindow.h"
+#include "support/ModalAnswers.h"
 #include "ui/MdiChild.h"
 
 using namespace teska;
@@ -57,7 +58,10 @@ void MainWindowTest::firstActivationOpensTheDefaultCell() {
   QCOMPARE(QString::fromStdString(ini.ReadText("WINDOWS", "CellDefinition", "")), QStringLiteral("1,68,1,48,"));
 
   // The Main window cannot be closed by hand.
+  testing::ModalAnswers answers;
+  answers.Expect(QStringLiteral("Main can't be deleted"), QStringLiteral("OK"));
   main->close();
+  QVERIFY(answers.Done());
   QVERIFY(w->ChildOf(*w->Cell().SubroutineWindows[0]));
 }
 

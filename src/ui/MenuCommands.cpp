@@ -1,0 +1,201 @@
+#include "ui/MenuCommands.h"
+
+#include <QFontDialog>
+#include <QMdiArea>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <algorithm>
+
+#include "core/AboutDevices.h"
+#include "core/DeviceKinds.h"
+#include "core/WindowMenus.h"
+#include "core/Workcell.h"
+#include "platform/HelpBrowser.h"
+#include "ui/Dialogs.h"
+#include "ui/MainWindow.h"
+#include "ui/MdiChild.h"
+
+namespace teska::ui {
+
+int MenuCommands::ActiveDeviceEntry() const {
+  MdiChild* child = m_main.ActiveChild();
+  return child ? core::DeviceEntryOfWindow(m_main.Cell(), child->Model()) : -1;
+}
+
+// --- File ----------------------------------------------------------------------
+
+void MenuCommands::FileMenu(int index) {
+  switch (index) {
+    case core::menu::kPrinterSetup: PrinterSetup(); break;
+    case core::menu::kColour: ShowColoursDialog(); break;
+    case core::menu::kFont: ChooseFont(); break;
+    case core::menu::kExit: m_main.close(); break;
+    // Project and device files, import, export and printing come with their
+    // own commands; the ports control panel of item 14 has no counterpart here.
+    default: break;
+  }
+}
+
+void MenuCommands::PrinterSetup() {
+  // Errors of the printer set-up are of no consequence: the item simply ends.
+  QPrinter printer;
+  QPageSetupDialog dialog(&printer, &m_main);
+  dialog.exec();
+}
+
+void MenuCommands::ShowColoursDialog() {
+  core::ColoursEditor editor(m_main.Cell().Colours, [this] { m_main.BroadcastResize(); });
+  ColoursDialog dialog(editor, &m_main);
+  dialog.exec();
+}
+
+void MenuCommands::ChooseFont() {
+  core::FontSettings& f = m_main.Cell().Font;
+  QFont start(QString::fromStdString(f.Face));
+  start.setBold(f.Bold != 0);
+  start.setItalic(f.Italic != 0);
+  start.setPointSizeF(f.Size > 0 ? f.Size : 10.0);
+  bool ok = false;
+  const QFont chosen = QFontDialog::getFont(&ok, start, &m_main, QStringLiteral("Font"),
+                                            QFontDialog::ScalableFonts);
+  if (!ok) return;
+  f.Face = chosen.family().toStdString();
+  f.Bold = chosen.bold() ? -1 : 0;
+  f.Italic = chosen.italic() ? -1 : 0;
+  f.Size = static_cast<float>(std::clamp(chosen.pointSizeF(), 1.0, 24.0));
+  m_main.BroadcastResize();
+}
+
+// --- Cell ----------------------------------------------------------------------
+
+// Adding and deleting devices and sub-devices belongs to the cell definition
+// editor, which takes these items over.
+void MenuCommands::CellMenu(int /*index*/) {}
+void MenuCommands::CellEditMenu(int /*index*/) {}
+
+// --- Window --------------------------------------------------------------------
+
+void MenuCommands::ArrangeWindows() {
+  // Minimised windows line up along the bottom of the area, then every open
+  // window goes back to its layout.
+  const QSize area = m_main.Mdi()->viewport()->size();
+  int x = 0;
+  for (QMdiSubWindow* w : m_main.Mdi()->subWindowList()) {
+    if (!w->isMinimized()) continue;
+    w->move(x, area.height() - w->height());
+    x += w->width();
+  }
+  for (QMdiSubWindow* w : m_main.Mdi()->subWindowList()) {
+    if (auto* child = qobject_cast<MdiChild*>(w)) m_main.PlaceWindow(*child);
+  }
+}
+
+void MenuCommands::WindowMenu(int index) {
+  core::Workcell& cell = m_main.Cell();
+  switch (index) {
+    case core::menu::kArrange: ArrangeWindows(); break;
+    case core::menu::kSingleDevice: {
+      // The first CNC window, else robot, else expander window, as after loading.
+      for (auto* windows : {&cell.CncWindows, &cell.RobotWindows, &cell.ExpanderWindows}) {
+        for (auto& w : *windows) {
+          if (w->Loaded()) {
+            m_main.FocusWindow(*w);
+            return;
+          }
+        }
+      }
+      break;
+    }
+    case core::menu::kTeskaMain: m_main.FocusWindow(*cell.SubroutineWindows[0]); break;
+    case core::menu::kCellDefinition: m_main.FocusWindow(*cell.CellDefinitionWindow); break;
+    default: break;
+  }
+}
+
+void MenuCommands::DevicesMenu(int entry) {
+  if (core::WindowModel* w = m_main.Cell().DeviceWindow(entry)) m_main.FocusWindow(*w);
+}
+
+void MenuCommands::SubroutinesMenu(int slot) {
+  core::Workcell& cell = m_main.Cell();
+  if (slot >= 0 && slot < static_cast<int>(cell.SubroutineWindows.size())) {
+    m_main.FocusWindow(*cell.SubroutineWindows[static_cast<std::size_t>(slot)]);
+  }
+}
+
+void MenuCommands::NextDevice() {
+  const int entry = core::NextDevice(m_main.Cell(), ActiveDeviceEntry());
+  if (entry >= 0) DevicesMenu(entry);
+}
+
+void MenuCommands::NextSubroutine() {
+  const int slot = core::NextSubroutine(m_main.Cell());
+  if (slot >= 0) SubroutinesMenu(slot);
+}
+
+// --- Options -------------------------------------------------------------------
+
+void MenuCommands::OptionsMenuOpening() {
+  core::RefreshOptionsMenu(m_main.Cell(), m_main.Menus());
+  m_main.MenuBar().UpdateOptions(m_main.Menus().Options);
+}
+
+void MenuCommands::OptionsMenu(int index) {
+  core::Workcell& cell = m_main.Cell();
+  if (index < 0 || index >= core::option::kCount) return;
+  auto& value = cell.Options[static_cast<std::size_t>(index)];
+  value = value != 0 ? 0 : -1;
+  switch (index) {
+    case core::menu::kControlPanel: {
+      const core::DeviceRecord& cnc = cell.CncMachines[static_cast<std::size_t>(
+          std::clamp<int>(cell.CurrentCnc, 0, static_cast<int>(cell.CncMachines.size()) - 1))];
+      if (cnc.Free == 0 && DeviceConnected(cnc.EntryIndex)) break;  // the control panels come with the machines
+      m_main.Prompts().Message(cnc.Name + " is not connected", cnc.Name + " Control Panel");
+      break;
+    }
+    case core::menu::kTestWorkcell: {
+      const int entry = ActiveDeviceEntry();
+      if (entry < 0) break;
+      if (DeviceConnected(entry)) break;  // the test panels come with the cell's panels
+      m_main.Prompts().Message(cell.Devices[static_cast<std::size_t>(entry)].Name + " is not connected",
+                               "Test Workcell");
+      break;
+    }
+    case core::option::kAutosizeFonts: m_main.BroadcastResize(); break;
+    // Graphics, status window and cue cards appear as their windows are built;
+    // the switch itself is kept and saved at shut-down.
+    default: break;
+  }
+}
+
+// --- Help ----------------------------------------------------------------------
+
+void MenuCommands::HelpMenu(int index) {
+  platform::HelpBrowser& help = m_main.Help();
+  switch (index) {
+    case core::menu::kContents:
+    case core::menu::kSearch:  // the contents page lists every topic
+      help.ShowContents();
+      break;
+    case core::menu::kHowToUseHelp: help.ShowHelpOnHelp(); break;
+    case core::menu::kCommandSummary: help.ShowTopic(core::help::kCommandSummary); break;
+    case core::menu::kLearningTeska: help.ShowTopic(core::help::kLearningTeska); break;
+    case core::menu::kAbout: {
+      AboutDialog about(&m_main);
+      about.exec();
+      break;
+    }
+    case core::menu::kAboutDevices: AboutDevices(); break;
+    default: break;
+  }
+}
+
+void MenuCommands::AboutDevices() {
+  core::Workcell& cell = m_main.Cell();
+  if (!cell.Services().driver) return;
+  for (const core::AboutDevice& about : core::AboutDevices(cell, *cell.Services().driver)) {
+    m_main.Prompts().Message(about.Text, about.Title);
+  }
+}
+
+}  // namespace teska::ui

@@ -1,0 +1,49 @@
+// The shared handlers of the File, Cell, Window, Options and Help menus: one per
+// menu, called with the item index whichever window the item was clicked in.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "ui/WindowMenuBar.h"
+
+namespace teska::ui {
+
+class MainWindow;
+
+class MenuCommands : public MenuHandlers {
+ public:
+  explicit MenuCommands(MainWindow& main) : m_main(main) {}
+
+  // Whether a device answers (its status entry 22); until the controllers
+  // report, no device does.
+  std::function<bool(int entry)> DeviceConnected = [](int) { return false; };
+
+  // MenuHandlers
+  void FileMenu(int index) override;
+  void CellMenu(int index) override;
+  void CellEditMenu(int index) override;
+  void WindowMenu(int index) override;
+  void DevicesMenu(int entry) override;
+  void SubroutinesMenu(int slot) override;
+  void NextDevice() override;
+  void NextSubroutine() override;
+  void OptionsMenu(int index) override;
+  void HelpMenu(int index) override;
+  void OptionsMenuOpening() override;
+
+  // The Font dialog: the display font takes the chosen face, bold, italic and
+  // size (1..24), and the windows re-apply it.
+  void ChooseFont();
+  void ShowColoursDialog();
+  void PrinterSetup();
+  void AboutDevices();
+
+ private:
+  int ActiveDeviceEntry() const;
+  void ArrangeWindows();
+
+  MainWindow& m_main;
+};
+
+}  // namespace teska::ui
