@@ -1,6 +1,7 @@
 #include "ui/MdiChild.h"
 
 #include <QCloseEvent>
+#include <QMenu>
 
 namespace teska::ui {
 
@@ -9,6 +10,15 @@ MdiChild::MdiChild(core::WindowModel& model, QWidget* content, std::function<boo
   setWidget(content);
   setAttribute(Qt::WA_DeleteOnClose, false);
   RefreshCaption();
+  // Ctrl+W goes to the next TESKA subroutine: the child's own menu keeps
+  // Ctrl+F4 alone for closing.
+  if (QMenu* menu = systemMenu()) {
+    for (QAction* action : menu->actions()) {
+      if (action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W))) {
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+      }
+    }
+  }
 }
 
 void MdiChild::RefreshCaption() { setWindowTitle(QString::fromStdString(m_model->Caption)); }

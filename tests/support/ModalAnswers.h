@@ -57,7 +57,11 @@ class ModalAnswers : public QObject {
         return;
       }
     }
-    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    } else {
+      modal->close();
+    }
   }
 
   QTimer m_timer;
