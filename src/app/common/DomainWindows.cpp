@@ -7,12 +7,12 @@
 
 namespace teska::app {
 
-core::WindowFactory DomainWindowFactory(cnc::CncTransferArea* transferArea) {
+core::WindowFactory DomainWindowFactory(const DomainWindowServices& services) {
   core::WindowFactory factory;
   cell::RegisterWindows(factory);
-  language::RegisterWindows(factory);
+  language::RegisterWindows(factory, services.Editors);
   robots::RegisterWindows(factory);
-  cnc::RegisterWindows(factory, transferArea);
+  cnc::RegisterWindows(factory, services.TransferArea);
   return factory;
 }
 

@@ -7,11 +7,19 @@
 namespace teska::cnc {
 class CncTransferArea;
 }
+namespace teska::language {
+struct EditorServices;
+}
 
 namespace teska::app {
 
-// transferArea is the program-wide block transfer area the CNC windows share;
-// the application owns it beside the workcell.
-core::WindowFactory DomainWindowFactory(cnc::CncTransferArea* transferArea = nullptr);
+// What the windows share with the application, which owns each of these
+// beside the workcell; any may be missing.
+struct DomainWindowServices {
+  cnc::CncTransferArea* TransferArea = nullptr;    // the program-wide block transfer area
+  const language::EditorServices* Editors = nullptr;  // printer, keystrokes, entry dialog
+};
+
+core::WindowFactory DomainWindowFactory(const DomainWindowServices& services = {});
 
 }  // namespace teska::app
