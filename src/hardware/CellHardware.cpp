@@ -78,9 +78,9 @@ CellHardware::CellHardware(const UsbSettings& settings, core::Prompts* prompts, 
     auto sim = MakeSimulatedModules(settings.Modules);
     m_simulated = sim.get();
     m_library = std::move(sim);
-  } else {
-    m_library = std::make_unique<NoUsbModules>();
   }
+  // Without a backend the program runs offline without a word, as it does
+  // when the module library is not installed.
   m_io = std::make_unique<IoLayer>(IoServices{m_library.get(), prompts, clock, &m_machines, &m_machines});
 }
 

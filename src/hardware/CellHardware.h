@@ -63,7 +63,8 @@ class CellHardware {
 
   IoLayer& Io() { return *m_io; }
   SimulatedMachine& Machines() { return m_machines; }
-  UsbModuleLibrary& Library() { return *m_library; }
+  // The module library, or null with the "none" backend.
+  UsbModuleLibrary* Library() { return m_library.get(); }
   // The simulated modules, or null with the "none" backend.
   SimulatedUsbModules* Simulated() { return m_simulated; }
 

@@ -93,10 +93,18 @@ TEST_F(CellHardwareTest, SimulatedCellMakeUpComesFromTheSettings) {
   EXPECT_EQ(m_hardware->Io().Online(), 0);
 }
 
-TEST_F(CellHardwareTest, WithoutModulesTheOfflineMessageAppearsOnceAndNothingIsConnected) {
-  m_prompts.Expect("Cannot find any USB modules\n\nTESKA will be run OFFLINE ");
+TEST_F(CellHardwareTest, WithoutABackendTheCellRunsOfflineWithoutAWord) {
   StartUp();
   EXPECT_EQ(m_hardware->Simulated(), nullptr);
+  EXPECT_EQ(m_hardware->Library(), nullptr);
+  EXPECT_EQ(ReadCorvin()[st::kConnection], 0);
+  EXPECT_TRUE(m_prompts.Shown().empty());
+}
+
+TEST_F(CellHardwareTest, WithoutModulesTheOfflineMessageAppearsOnceAndNothingIsConnected) {
+  WriteIni("[System]\nUsbBackend=simulated\nSimulatedModules=\n");
+  m_prompts.Expect("Cannot find any USB modules\n\nTESKA will be run OFFLINE ");
+  StartUp();
   EXPECT_EQ(ReadCorvin()[st::kConnection], 0);
   EXPECT_EQ(ReadCorvin()[st::kConnection], 0);
   EXPECT_EQ(m_prompts.Shown().size(), 1u);
@@ -104,8 +112,7 @@ TEST_F(CellHardwareTest, WithoutModulesTheOfflineMessageAppearsOnceAndNothingIsC
 
 TEST_F(CellHardwareTest, UnreadableSettingsAreNamedOnceAndLeftOut) {
   WriteIni("[System]\nUsbBackend=real\nSimulatedModules=1:Corvin,12:Osprane\n");
-  m_prompts.Expect("Settings left out of section System of teska.ini: UsbBackend=real, 12:Osprane")
-      .Expect("Cannot find any USB modules\n\nTESKA will be run OFFLINE ");
+  m_prompts.Expect("Settings left out of section System of teska.ini: UsbBackend=real, 12:Osprane");
   StartUp();
   EXPECT_EQ(m_hardware->Io().Online(), 0);
 }
