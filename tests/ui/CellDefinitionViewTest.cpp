@@ -86,6 +86,7 @@ class CellDefinitionViewTest : public QObject {
   void cleanup();
   void gridListsTheCellAndFollowsTheCurrentRow();
   void cellMenuStateReachesTheSharedMenus();
+  void editItemsActOnTheSelectedEntry();
   void addressDialogAddsACorvinAtTheChosenAddress();
   void addressDialogWithEveryAddressTakenNeverOpens();
   void conveyorPanelWiresStartToACorvinLine();
@@ -239,6 +240,27 @@ void CellDefinitionViewTest::cellMenuStateReachesTheSharedMenus() {
   QVERIFY(menus.Cell[7].Enabled);
   QVERIFY(menus.CellEdit[core::menu::kCellDelete].Visible);
   QCOMPARE(menus.CellEdit[core::menu::kCellDelete].Caption, std::string("&Delete CORVIN"));
+}
+
+void CellDefinitionViewTest::editItemsActOnTheSelectedEntry() {
+  Install(core::kind::kCorvin, 0);
+  Install(core::kind::kOsprane, 1);
+  m_cell->SubDevices[0] = core::SubDevice{sub::kConveyor, {1, 0, 0, 0, 0, 0}, {}};
+  m_cell->SubDevices.push_back(core::SubDevice{sub::kDigitalSensor, {2, 0, 0, 0, 0, 0}, {}});
+  Editor().RefreshCellGrid();
+  Editor().SetCurrentRow(4);  // the conveyor's last row
+  QVERIFY(ui::RunCellEditMenuItem(Editor(), core::menu::kCellDelete));
+  m_view->Refresh();
+  QCOMPARE(m_prompts.Shown, QStringList{"Are you sure that you want to delete Conveyor 1"});
+  QCOMPARE(Column(0), (QStringList{"CORVIN", "OSPRANE", "Digital Sensor 1"}));
+
+  m_prompts.Shown.clear();
+  QVERIFY(ui::RunCellEditMenuItem(Editor(), core::menu::kCellClearAll));
+  m_view->Refresh();
+  QCOMPARE(m_prompts.Shown, QStringList{"Are you sure you want to delete all sub-devices"});
+  QCOMPARE(Column(0), (QStringList{"CORVIN", "OSPRANE"}));
+  // "&Edit" on a device row opens nothing.
+  QVERIFY(!ui::RunCellEditMenuItem(Editor(), core::menu::kCellEdit));
 }
 
 void CellDefinitionViewTest::addressDialogAddsACorvinAtTheChosenAddress() {
