@@ -128,9 +128,10 @@ void ReadSubroutineSection(core::BinaryReader& in, core::Workcell& cell) {
     if (sub.Record.InUse == 0) continue;
     SubroutineEditor& editor = EditorAt(cell, i);
     editor.Caption = sub.Record.Name;
-    editor.Load();
     editor.SetLines(std::move(sub.Lines));
     editor.Placement = sub.Placement;
+    // Through the workcell, so that a view appears for the window.
+    cell.LoadWindow(editor);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QTimer>
@@ -42,6 +43,13 @@ int RunApplication(int argc, char** argv) {
   StartOptions options;
   options.ProgramFolder = platform::ProgramFolder();
   options.CommandLine = core::ParseCommandLine(args.Rest);
+  // A file named relative to where the program was started, before the program
+  // folder becomes the current folder.
+  if (!options.CommandLine.FileToOpen.empty()) {
+    options.CommandLine.FileToOpen =
+        QFileInfo(QString::fromStdString(options.CommandLine.FileToOpen)).absoluteFilePath().toStdString();
+  }
+  options.AskForFileAtStart = args.ScreenshotFile.isEmpty();
   QDir::setCurrent(QString::fromStdString(options.ProgramFolder.string()));
 
   platform::SingleInstance instance(QString::fromStdString(options.ProgramFolder.string()));

@@ -13,6 +13,9 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <cmath>
+
+#include "app/common/DomainWindows.h"
 #include "core/DeviceKinds.h"
 #include "core/Errors.h"
 #include "core/WindowCommands.h"
@@ -25,6 +28,7 @@
 #include "ui/ServiceWindow.h"
 #include "ui/TickGate.h"
 #include "ui/WindowMenuBar.h"
+#include "ui/language/SubroutineView.h"
 
 namespace teska::ui {
 namespace {
@@ -35,10 +39,10 @@ int PixelsToTwips(int pixels, const QWidget* w) {
   return static_cast<int>(pixels * 1440.0 / dpi);
 }
 
-core::WindowFactory MakeFactory() {
-  core::WindowFactory factory;
-  language::RegisterWindows(factory);
-  return factory;
+// Per cent of a length, rounded to the nearest whole per cent.
+std::int16_t Percent(int part, int whole) {
+  if (whole <= 0) return 0;
+  return static_cast<std::int16_t>(std::lround(100.0 * part / whole));
 }
 
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -46,7 +50,10 @@ QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 }  // namespace
 
 MainWindow::MainWindow(StartOptions options)
-    : m_options(std::move(options)), m_ini(m_options.ProgramFolder / "teska.ini"), m_prompts(this) {
+    : m_options(std::move(options)),
+      m_ini(m_options.ProgramFolder / "teska.ini"),
+      m_prompts(this),
+      m_printer(QString::fromStdString((m_options.ProgramFolder / "listing.pdf").string())) {
   setObjectName(QStringLiteral("TESKA4"));
   setWindowTitle(Q(core::kVersionCaption));
   m_mdi = new QMdiArea(this);
@@ -58,9 +65,12 @@ MainWindow::MainWindow(StartOptions options)
   core::WorkcellServices services;
   services.prompts = &m_prompts;
   services.ini = &m_ini;
-  services.driver = &m_machines;
   services.host = this;
-  m_cell = std::make_unique<core::Workcell>(services, MakeFactory());
+  m_editorServices.Printer = &m_printer;
+  m_editorServices.Keystrokes = &m_keys;
+  m_cell = std::make_unique<core::Workcell>(services,
+                                            app::DomainWindowFactory({&m_transferArea, &m_editorServices}));
+  m_files = std::make_unique<cell::ProjectFiles>(*m_cell);
 
   // The service window comes before every other window and goes after them.
   m_gate = new TickGate(this);
@@ -122,6 +132,11 @@ void MainWindow::FirstActivation() {
   m_activated = true;
   core::Workcell& cell = *m_cell;
 
+  // The USB I/O layer first: find the modules or run offline.
+  m_hardware = hardware::CellHardware::FromIni(m_ini, &m_prompts, &m_clock);
+  m_hardware->Attach(cell);
+  m_hardware->Io().InitialiseUsb();
+
   // Settings, demo files, palette, level, tables, colours, options and font.
   core::StartupEnvironment env;
   env.ProgramFolder = m_options.ProgramFolder;
@@ -137,20 +152,94 @@ void MainWindow::FirstActivation() {
 
   language::Statements();  // builds the statement table once, before any project
 
-  NewDefaultCell();
+  const std::string& file = m_options.CommandLine.FileToOpen;
+  if (!file.empty() || m_options.AskForFileAtStart) {
+    OpenProject(file, true);
+  } else {
+    NewDefaultCell();
+  }
   m_mdi->setBackground(Qt::white);
   emit Activated();
 }
 
 void MainWindow::NewDefaultCell() {
+  m_files->NewDefaultCell(true);
+  AfterFileRead(false);
+}
+
+core::WindowModel* MainWindow::ActiveModel() const {
+  MdiChild* child = ActiveChild();
+  return child ? &child->Model() : nullptr;
+}
+
+void MainWindow::AfterFileRead(bool projectRead) {
   core::Workcell& cell = *m_cell;
-  cell.NewCell();
-  cell.EnsureMainSubroutine();
-  cell.StartingUp = false;
-  cell.ProjectModified = false;
-  if (cell.OperatingLevel != 1) cell.LoadWindow(*cell.CellDefinitionWindow);
-  if (auto* main = ChildOf(*cell.SubroutineWindows[0])) m_mdi->setActiveSubWindow(main);
+  if (projectRead) ApplyStoredPlacements();
+  // The first CNC window, else the first robot window, else the expander
+  // window, else the cell definition window comes to the front.
+  core::WindowModel* front = nullptr;
+  for (auto* windows : {&cell.CncWindows, &cell.RobotWindows, &cell.ExpanderWindows}) {
+    for (auto& w : *windows) {
+      if (!front && w->Loaded()) front = w.get();
+    }
+  }
+  if (!front && cell.OperatingLevel != 1 && cell.CellDefinitionWindow->Loaded()) front = cell.CellDefinitionWindow.get();
+  if (!front && cell.SubroutineWindows[0]->Loaded()) front = cell.SubroutineWindows[0].get();
+  if (front) FocusWindow(*front);
   RefreshWindowMenus();
+}
+
+void MainWindow::StorePlacements() {
+  const QSize area = m_mdi->viewport()->size();
+  for (auto& [model, child] : m_children) {
+    auto& p = const_cast<core::WindowModel*>(model)->SavedPlacement;
+    if (child->isMinimized() || child->isMaximized()) {
+      p = {0, 0, 0, 0};
+      continue;
+    }
+    const QRect g = child->geometry();
+    p = {Percent(g.left(), area.width()), Percent(g.top(), area.height()), Percent(g.width(), area.width()),
+         Percent(g.height(), area.height())};
+  }
+}
+
+void MainWindow::ApplyStoredPlacements() {
+  const QSize area = m_mdi->viewport()->size();
+  for (auto& [model, child] : m_children) {
+    const auto& p = model->SavedPlacement;
+    if (p == std::array<std::int16_t, 4>{}) continue;  // nothing stored: the default layout stays
+    if (p[0] == 0) {
+      child->showMinimized();
+      continue;
+    }
+    child->showNormal();
+    child->setGeometry(p[0] * area.width() / 100, p[1] * area.height() / 100, p[2] * area.width() / 100,
+                       p[3] * area.height() / 100);
+  }
+}
+
+void MainWindow::NewProject() {
+  m_files->NewProject();
+  AfterFileRead(false);
+}
+
+void MainWindow::OpenProject(const std::string& fileName, bool atStartUp) {
+  const bool read = m_files->OpenProject(fileName, atStartUp);
+  AfterFileRead(read && !m_cell->ProjectFileName.empty());
+}
+
+void MainWindow::SaveProject(bool withDialog) {
+  StorePlacements();
+  m_files->SaveProject(withDialog);
+}
+
+void MainWindow::LoadWindowFile() {
+  if (core::WindowModel* active = ActiveModel()) m_files->LoadDeviceFile(*active);
+  RefreshWindowMenus();
+}
+
+void MainWindow::SaveWindowFile(bool withDialog) {
+  if (core::WindowModel* active = ActiveModel()) m_files->SaveDeviceFile(*active, withDialog);
 }
 
 QString MainWindow::LayoutKeyFor(const core::WindowModel& window) const {
@@ -182,6 +271,9 @@ void MainWindow::StyleContent(QWidget* content) const {
 }
 
 QWidget* MainWindow::CreateContent(core::WindowModel& window) {
+  if (auto* editor = dynamic_cast<language::SubroutineEditor*>(&window)) {
+    return CreateSubroutineView(*editor, *m_cell, nullptr);
+  }
   // A grid in the program colours; each window kind brings its own view later.
   auto* grid = new QTableWidget;
   QStringList headers;
@@ -250,6 +342,8 @@ void MainWindow::WindowUnloaded(core::WindowModel& window) {
   MdiChild* child = it->second;
   m_children.erase(it);
   child->m_closingFromCode = true;
+  // The view goes now: the model it shows may be freed right after this.
+  delete child->widget();
   m_mdi->removeSubWindow(child);
   child->deleteLater();
   if (m_service) m_service->WindowsChanged();
@@ -380,7 +474,10 @@ bool MainWindow::UserMayClose(core::WindowModel& window) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  // The save prompt comes with project files; until then nothing is kept.
+  if (m_activated && !m_settingsWritten && !m_files->ConfirmDiscard(ActiveModel())) {
+    event->ignore();
+    return;
+  }
   m_cell->ProjectModified = false;
   if (!m_settingsWritten && m_activated) {
     // The service window goes after the save prompt, before the settings.

@@ -11,11 +11,17 @@
 #include <memory>
 #include <optional>
 
+#include "cell/ProjectFiles.h"
+#include "cnc/CncTransferArea.h"
+#include "core/Clock.h"
 #include "core/IniFile.h"
 #include "core/Settings.h"
 #include "core/WindowMenus.h"
 #include "core/Workcell.h"
-#include "hardware/SimulatedMachine.h"
+#include "hardware/CellHardware.h"
+#include "language/SubroutineEditor.h"
+#include "platform/KeystrokeSink.h"
+#include "platform/PrinterOutput.h"
 #include "platform/QtPrompts.h"
 
 class QMdiArea;
@@ -39,6 +45,9 @@ struct StartOptions {
   // Folders holding the help topics; empty means the program folder's "help"
   // and the one beside the executable.
   QStringList HelpFolders;
+  // Show the open dialog at start-up when the command line names no file (the
+  // desktop program does; tests and screenshots start on the default cell).
+  bool AskForFileAtStart = false;
 };
 
 class MainWindow : public QMainWindow, private core::WorkcellHost {
@@ -49,6 +58,10 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   ~MainWindow() override;
 
   core::Workcell& Cell() { return *m_cell; }
+  cell::ProjectFiles& Files() { return *m_files; }
+  // The cell's hardware layer; null until the first activation.
+  hardware::CellHardware* Hardware() { return m_hardware.get(); }
+  platform::RecordingKeystrokeSink& Keystrokes() { return m_keys; }
   core::IniFile& Ini() { return m_ini; }
   platform::QtPrompts& Prompts() { return m_prompts; }
   QMdiArea* Mdi() const { return m_mdi; }
@@ -81,6 +94,16 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   // Runs the first activation now (normally started when the window is first shown).
   void FirstActivation();
 
+  // The File menu's project and device-file commands; each keeps the window
+  // placements and menus in step with what was read or written.
+  void NewProject();
+  void OpenProject(const std::string& fileName, bool atStartUp);
+  void SaveProject(bool withDialog);
+  void LoadWindowFile();
+  void SaveWindowFile(bool withDialog);
+  // The model of the active program window, or null.
+  core::WindowModel* ActiveModel() const;
+
  signals:
   void Activated();
 
@@ -103,12 +126,22 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   bool UserMayClose(core::WindowModel& window);
   void RemoveSubroutine(int slot);
   void NewDefaultCell();
+  void AfterFileRead(bool projectRead);
+  // Window geometry to and from the placements stored in project files.
+  void StorePlacements();
+  void ApplyStoredPlacements();
 
   StartOptions m_options;
   core::IniFile m_ini;
   platform::QtPrompts m_prompts;
-  hardware::SimulatedMachine m_machines;  // the CNC machines of the offline cell
+  core::SystemClock m_clock;
+  cnc::CncTransferArea m_transferArea;
+  platform::PrinterOutput m_printer;
+  platform::RecordingKeystrokeSink m_keys;
+  language::EditorServices m_editorServices;
+  std::unique_ptr<hardware::CellHardware> m_hardware;
   std::unique_ptr<core::Workcell> m_cell;
+  std::unique_ptr<cell::ProjectFiles> m_files;
   QMdiArea* m_mdi = nullptr;
   std::map<const core::WindowModel*, MdiChild*> m_children;
   TickGate* m_gate = nullptr;

@@ -26,12 +26,19 @@ int MenuCommands::ActiveDeviceEntry() const {
 
 void MenuCommands::FileMenu(int index) {
   switch (index) {
+    case core::menu::kNewProject: m_main.NewProject(); break;
+    case core::menu::kOpenProject: m_main.OpenProject("", false); break;
+    case core::menu::kSaveProject: m_main.SaveProject(false); break;
+    case core::menu::kSaveProjectAs: m_main.SaveProject(true); break;
+    case core::menu::kLoadWindow: m_main.LoadWindowFile(); break;
+    case core::menu::kSaveWindow: m_main.SaveWindowFile(false); break;
+    case core::menu::kSaveWindowAs: m_main.SaveWindowFile(true); break;
     case core::menu::kPrinterSetup: PrinterSetup(); break;
     case core::menu::kColour: ShowColoursDialog(); break;
     case core::menu::kFont: ChooseFont(); break;
     case core::menu::kExit: m_main.close(); break;
-    // Project and device files, import, export and printing come with their
-    // own commands; the ports control panel of item 14 has no counterpart here.
+    // Import, export and printing come with their own commands; the ports
+    // control panel of item 14 has no counterpart here.
     default: break;
   }
 }

@@ -71,7 +71,10 @@ void MainWindowTest::levelOneHasNoCellDefinition() {
   auto w = Start(dir);
   QVERIFY(w);
   QCOMPARE(w->Cell().OperatingLevel, std::int16_t{1});
-  QCOMPARE(w->Mdi()->subWindowList().size(), 0);
+  // Single-device mode: only the window of the configured device (a Corvin by default).
+  const auto children = w->Mdi()->subWindowList();
+  QCOMPARE(children.size(), 1);
+  QCOMPARE(children[0]->windowTitle(), QStringLiteral("CORVIN"));
 }
 
 void MainWindowTest::shutDownWritesTheUserSettings() {
