@@ -295,7 +295,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine result;
   bool haveFile = false;
   for (const auto& arg : args) {
-    const bool isSwitch = !arg.empty() && (arg.front() == '/' || arg.front() == '-');
+    // "-x…" is a switch; so is "/" with a letter or two ("/b"), the older
+    // spelling. Anything else starting with "/" is an absolute path here.
+    const bool slashSwitch = arg.size() >= 2 && arg.size() <= 3 && arg.front() == '/' &&
+                             arg.find('/', 1) == std::string::npos;
+    const bool isSwitch = !arg.empty() && (arg.front() == '-' || slashSwitch);
     if (isSwitch) {
       if (SameText(std::string_view(arg).substr(1), "b")) result.ServiceMenus = true;
     } else if (!haveFile && !arg.empty()) {

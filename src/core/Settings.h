@@ -80,9 +80,10 @@ struct CommandLine {
   std::string FileToOpen;
   bool ServiceMenus = false;
 };
-// args without argv[0]. The first argument that is not a switch (starts with '/'
-// or '-') is the file, exactly as given; "/b" or "-b" (any case) shows the
-// service menus.
+// args without argv[0]. The first argument that is not a switch is the file,
+// exactly as given. Switches start with '-', or are '/' with one or two
+// letters; any longer argument starting with '/' is an absolute path. "/b" or
+// "-b" (any case) shows the service menus.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // --- Window placement ---------------------------------------------------------

@@ -319,6 +319,8 @@ TEST(SettingsCommandLine, FollowsThePlatformConventions) {
       {{"-b", "Cell.TSK"}, "Cell.TSK", true},
       {{"/x", "a.tsk", "b.tsk"}, "a.tsk", false},
       {{"/bx"}, "", false},
+      {{"/home/user/Cell.tsk", "/b"}, "/home/user/Cell.tsk", true},
+      {{"/b", "/tmp/x y.tsk"}, "/tmp/x y.tsk", true},
   };
   for (const auto& c : cases) {
     const CommandLine line = ParseCommandLine(c.Args);

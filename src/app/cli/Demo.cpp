@@ -9,6 +9,7 @@
 #include "core/BinaryIo.h"
 #include "core/Errors.h"
 #include "core/Prompts.h"
+#include "core/Settings.h"
 #include "core/Workcell.h"
 #include "hardware/SimulatedMachine.h"
 #include "language/StatementTable.h"
@@ -94,6 +95,16 @@ void BuildDemoCell(Workcell& cell) {
       Line("", 57, {}),
       language::StatementLine{},
   });
+  // Colours, font and window places as a user would leave them: the listing on
+  // the left, the four machines tiled on the right, no extra windows.
+  cell.Colours = DefaultColours();
+  cell.Font = FontSettings{"DejaVu Sans", 0, 0, 10.0F};
+  for (int i = 0; i <= 4; ++i) cell.Options[static_cast<std::size_t>(i)] = 0;
+  cell.CellDefinitionWindow->SavedPlacement = {1, 1, 44, 48};
+  cell.SubroutineWindows[0]->SavedPlacement = {1, 51, 44, 48};
+  const std::array<std::array<std::int16_t, 4>, 4> machines = {
+      {{46, 1, 26, 48}, {73, 1, 26, 48}, {46, 51, 26, 48}, {73, 51, 26, 48}}};
+  for (std::size_t e = 0; e < 4; ++e) cell.DeviceWindow(static_cast<int>(e))->SavedPlacement = machines[e];
   cell.ProjectModified = false;
 }
 
