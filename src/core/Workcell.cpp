@@ -285,6 +285,7 @@ void Workcell::DeleteDevice(int entry) {
     }
   }
   RemoveDevice(entry);
+  ProjectModified = true;
 }
 
 bool Workcell::UserClosesDeviceWindow(int entry) {
@@ -350,6 +351,7 @@ int Workcell::AddSubDevice(std::int16_t subKind) {
 bool Workcell::EditSubDevice(int index) {
   if (index < 0 || index >= static_cast<int>(SubDevices.size())) return false;
   if (m_services.host) m_services.host->OpenSubDevicePanel(index);
+  ProjectModified = true;
   SubDevice& s = SubDevices[static_cast<std::size_t>(index)];
   bool connected = false;
   for (auto d : s.ConnDevice) connected = connected || d != 0;
@@ -361,9 +363,13 @@ bool Workcell::EditSubDevice(int index) {
 void Workcell::ClearSubDevice(int index) {
   if (index < 0 || index >= static_cast<int>(SubDevices.size())) return;
   SubDevices[static_cast<std::size_t>(index)] = SubDevice{};
+  ProjectModified = true;
 }
 
-void Workcell::ClearAllSubDevices() { SubDevices.assign(1, SubDevice{}); }
+void Workcell::ClearAllSubDevices() {
+  SubDevices.assign(1, SubDevice{});
+  ProjectModified = true;
+}
 
 std::string Workcell::SubDeviceName(int index) const {
   if (index < 0 || index >= static_cast<int>(SubDevices.size())) return {};

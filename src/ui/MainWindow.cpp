@@ -28,6 +28,10 @@
 #include "ui/ServiceWindow.h"
 #include "ui/TickGate.h"
 #include "ui/WindowMenuBar.h"
+#include "ui/cell/AddressDialog.h"
+#include "ui/cell/CellDefinitionView.h"
+#include "ui/cell/CellMenuActions.h"
+#include "ui/cell/SubDevicePanelDialog.h"
 #include "ui/language/SubroutineView.h"
 
 namespace teska::ui {
@@ -174,6 +178,7 @@ core::WindowModel* MainWindow::ActiveModel() const {
 
 void MainWindow::AfterFileRead(bool projectRead) {
   core::Workcell& cell = *m_cell;
+  if (cell.OperatingLevel != 1) RefreshCellGrid();
   if (projectRead) ApplyStoredPlacements();
   // The first CNC window, else the first robot window, else the expander
   // window, else the cell definition window comes to the front.
@@ -274,6 +279,18 @@ QWidget* MainWindow::CreateContent(core::WindowModel& window) {
   if (auto* editor = dynamic_cast<language::SubroutineEditor*>(&window)) {
     return CreateSubroutineView(*editor, *m_cell, nullptr);
   }
+  if (auto* editor = dynamic_cast<cell::CellDefinitionEditor*>(&window)) {
+    editor->RefreshCellGrid();
+    QWidget* view = CreateCellDefinitionView(*editor, *m_cell, nullptr);
+    if (auto* grid = qobject_cast<CellDefinitionView*>(view)) {
+      connect(grid, &CellDefinitionView::SelectionChanged, this, &MainWindow::RefreshWindowMenus);
+      connect(grid, &CellDefinitionView::CellChanged, this, [this] {
+        m_cell->ProjectModified = true;
+        RefreshWindowMenus();
+      });
+    }
+    return view;
+  }
   // A grid in the program colours; each window kind brings its own view later.
   auto* grid = new QTableWidget;
   QStringList headers;
@@ -352,6 +369,36 @@ void MainWindow::WindowUnloaded(core::WindowModel& window) {
 
 void MainWindow::SetMainTitle(std::string_view title) { setWindowTitle(Q(title)); }
 
+void MainWindow::OpenSubDevicePanel(int index) { ui::OpenSubDevicePanel(*m_cell, index, this); }
+
+void MainWindow::RefreshCellGrid() {
+  cell::CellDefinitionEditor* editor = CellEditorOf(*m_cell);
+  if (!editor) return;
+  editor->RefreshCellGrid();
+  if (MdiChild* child = ChildOf(*editor)) {
+    if (auto* view = qobject_cast<CellDefinitionView*>(child->widget())) view->Refresh();
+  }
+  RefreshWindowMenus();
+}
+
+void MainWindow::RunCellMenu(int index) {
+  cell::CellDefinitionEditor* editor = CellEditorOf(*m_cell);
+  if (!editor) return;
+  QtAddressChooser chooser(*m_cell, this, [this](const std::string&) { Help().ShowContents(); });
+  if (RunCellMenuItem(*editor, index, chooser)) RefreshCellGrid();
+}
+
+void MainWindow::RunCellEditMenu(int index) {
+  cell::CellDefinitionEditor* editor = CellEditorOf(*m_cell);
+  core::WindowModel* active = ActiveModel();
+  if (!editor || !active) return;
+  if (active->Kind() != core::WindowKind::CellDefinition && active->Kind() != core::WindowKind::Subroutine) return;
+  if (RunCellEditMenuItem(*editor, index)) {
+    m_cell->ProjectModified = true;
+    RefreshCellGrid();
+  }
+}
+
 void MainWindow::ChildActivated(QMdiSubWindow* /*window*/) {
   // The last activated child stays current while the main window itself is
   // inactive (a dialog is open), so its menus stay too.
@@ -389,6 +436,9 @@ void MainWindow::RefreshWindowMenus() {
     m_menus = core::BuildWindowMenus(model.Kind(), name);
     const int iniLevel = core::ClampLevel(m_ini.ReadInt("PulseBoard", "Level", 2));
     core::RefreshWindowMenus(cell, model.Kind(), iniLevel, m_menus);
+    if (cell::CellDefinitionEditor* editor = CellEditorOf(cell)) {
+      ApplyCellMenuState(editor->UpdateCellMenu(CellMenuOwnerOf(model.Kind())), model.Kind(), m_menus);
+    }
     m_menuBar->Show(m_menus, child->OwnMenus);
   });
 }
@@ -398,7 +448,10 @@ void MainWindow::BroadcastResize() {
   for (auto& [model, child] : m_children) windows.push_back(const_cast<core::WindowModel*>(model));
   core::BroadcastResize(m_cell->StartingUp, windows);
   if (m_cell->StartingUp) return;
-  for (auto& [model, child] : m_children) StyleContent(child->widget());
+  for (auto& [model, child] : m_children) {
+    StyleContent(child->widget());
+    if (auto* view = qobject_cast<CellDefinitionView*>(child->widget())) view->ApplySettings();
+  }
 }
 
 std::optional<int> MainWindow::HelpTopicOfActiveWindow() const {

@@ -103,6 +103,9 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   void SaveWindowFile(bool withDialog);
   // The model of the active program window, or null.
   core::WindowModel* ActiveModel() const;
+  // The Cell menu items, whichever window they were chosen in.
+  void RunCellMenu(int index);
+  void RunCellEditMenu(int index);
 
  signals:
   void Activated();
@@ -117,6 +120,8 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   void WindowLoaded(core::WindowModel& window) override;
   void WindowUnloaded(core::WindowModel& window) override;
   void SetMainTitle(std::string_view title) override;
+  void OpenSubDevicePanel(int index) override;
+  void RefreshCellGrid() override;
 
   void ChildActivated(QMdiSubWindow* window);
   QString LayoutKeyFor(const core::WindowModel& window) const;

@@ -77,8 +77,8 @@ void MenuCommands::ChooseFont() {
 
 // Adding and deleting devices and sub-devices belongs to the cell definition
 // editor, which takes these items over.
-void MenuCommands::CellMenu(int /*index*/) {}
-void MenuCommands::CellEditMenu(int /*index*/) {}
+void MenuCommands::CellMenu(int index) { m_main.RunCellMenu(index); }
+void MenuCommands::CellEditMenu(int index) { m_main.RunCellEditMenu(index); }
 
 // --- Window --------------------------------------------------------------------
 
