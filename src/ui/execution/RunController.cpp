@@ -1,0 +1,281 @@
+#include "ui/execution/RunController.h"
+
+#include <QAbstractItemView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+#include "core/Clock.h"
+#include "core/WindowMenus.h"
+#include "core/Workcell.h"
+#include "ui/MainWindow.h"
+#include "ui/MdiChild.h"
+#include "ui/MenuCommands.h"
+#include "ui/execution/ExecutionWindow.h"
+#include "ui/execution/GridStyles.h"
+
+namespace teska::ui {
+
+// --- Observer ---------------------------------------------------------------
+
+void RunController::Observer::SubroutineChanged(int subroutine) {
+  m_controller.RefreshSubroutine(subroutine);
+  emit m_controller.SubroutineChanged(subroutine);
+}
+
+void RunController::Observer::FocusLine(int subroutine, int line) {
+  m_controller.FocusLine(subroutine, line);
+}
+
+void RunController::Observer::StatusListRebuilt() { emit m_controller.StatusListRebuilt(); }
+
+void RunController::Observer::RunEnded() { m_controller.HandleRunEnded(); }
+
+// --- RunController ------------------------------------------------------------
+
+RunController::RunController(core::Workcell& cell, core::Clock* clock, RunHost host,
+                             language::ExecutionServices services, QObject* parent)
+    : QObject(parent),
+      m_cell(cell),
+      m_ownClock(clock ? nullptr : std::make_unique<core::SystemClock>()),
+      m_host(std::move(host)),
+      m_ownGate(m_host.Gate ? nullptr : std::make_unique<TickGate>()),
+      m_gate(m_host.Gate ? m_host.Gate : m_ownGate.get()),
+      m_run(cell, clock ? *clock : *m_ownClock, services) {
+  m_run.SetObserver(&m_observer);
+  if (m_host.Mdi) connect(m_host.Mdi, &QMdiArea::subWindowActivated, this, &RunController::ChildActivated);
+}
+
+// The workcell may be gone already (the main window's members go before its
+// child objects), so nothing here touches it.
+RunController::~RunController() {
+  m_run.SetObserver(nullptr);
+  if (m_gate && m_tickId) m_gate->Remove(m_tickId);
+  delete m_window;
+}
+
+bool RunController::Start(bool singleStep) {
+  if (m_run.Running() || m_window || !m_gate) return false;
+  if (!m_run.StartRun(singleStep)) return false;
+  OpenWindow();
+  emit RunStarted();
+  return true;
+}
+
+void RunController::OpenWindow() {
+  m_window = new ExecutionWindow(m_cell, QStringLiteral("0"), m_host.Parent);
+  m_window->TraceExists = [this] { return ChildOfKind(core::WindowKind::Trace) != nullptr; };
+  m_window->SetEmergencyStopEnabled(m_run.EmergencyStopEnabled());
+  connect(m_window, &ExecutionWindow::FirstActivated, this, &RunController::WindowActivated);
+  connect(m_window, &ExecutionWindow::EndClicked, this, &RunController::End);
+  connect(m_window, &ExecutionWindow::PauseClicked, this, &RunController::Pause);
+  connect(m_window, &ExecutionWindow::ContinueClicked, this, &RunController::Continue);
+  connect(m_window, &ExecutionWindow::EmergencyStopClicked, this, &RunController::EmergencyStop);
+  connect(m_window, &ExecutionWindow::OptionsItemClicked, this, [this](int index) {
+    if (m_host.OptionsMenu) m_host.OptionsMenu(index);
+  });
+  connect(m_window, &ExecutionWindow::ShowAllClicked, this, &RunController::ShowAll);
+  connect(m_window, &ExecutionWindow::ArrangeClicked, this, [this] {
+    if (m_host.Arrange) {
+      m_host.Arrange();
+    } else if (m_host.Mdi) {
+      m_host.Mdi->cascadeSubWindows();
+    }
+  });
+  connect(m_window, &ExecutionWindow::ShowDeviceClicked, this,
+          [this](int entry) { BringToFront(ChildOf(m_cell.DeviceWindow(entry))); });
+  connect(m_window, &ExecutionWindow::ShowSubroutineClicked, this, [this](int slot) {
+    const auto i = static_cast<std::size_t>(slot);
+    if (i < m_cell.SubroutineWindows.size()) BringToFront(ChildOf(m_cell.SubroutineWindows[i].get()));
+  });
+  connect(m_window, &ExecutionWindow::ShowTraceClicked, this,
+          [this] { BringToFront(ChildOfKind(core::WindowKind::Trace)); });
+
+  // The run ticks under its own modal window and under nothing else: a message
+  // box or question holds it until it closes.
+  TickRules rules;
+  rules.RunsUnder = [](QWidget* modal) { return ExecutionWindow::IsExecutionWindow(modal); };
+  m_tickId = m_gate->Add(
+      kTickMs, [this] { RunTick(); }, rules);
+  SetTimerActive(false);  // until the window is first activated
+
+  // Over the top-right corner of the main window, clear of the program windows
+  // that usually sit on the left.
+  if (QWidget* parent = m_host.Parent) {
+    m_window->adjustSize();
+    const QPoint corner = parent->mapToGlobal(QPoint(parent->width() - m_window->width() - 24, 48));
+    m_window->move(corner);
+  }
+  m_window->show();
+}
+
+void RunController::WindowActivated() {
+  if (QMdiSubWindow* status = ChildOfKind(core::WindowKind::Status)) status->raise();
+  if (QMdiSubWindow* cueCard = ChildOfKind(core::WindowKind::CueCard)) cueCard->lower();
+  SetTimerActive(!m_run.Paused());
+}
+
+void RunController::SetTimerActive(bool active) {
+  m_timerActive = active && m_gate && m_tickId != 0;
+  if (m_gate && m_tickId) m_gate->SetActive(m_tickId, m_timerActive);
+}
+
+bool RunController::Tick() { return m_gate && m_tickId != 0 && m_gate->Fire(m_tickId); }
+
+void RunController::RunTick() {
+  if (!m_run.Running()) return;
+  if (m_window) m_window->SetEmergencyStopEnabled(m_run.EmergencyStopEnabled());
+  m_run.Tick();
+}
+
+void RunController::End() {
+  if (m_run.Running()) {
+    m_run.EndRun();
+  } else {
+    HandleRunEnded();
+  }
+}
+
+void RunController::Pause() {
+  if (!m_run.Running()) return;
+  m_run.Pause();
+  SetTimerActive(false);
+  if (m_window) m_window->SetPaused(true);
+}
+
+void RunController::Continue() {
+  if (!m_run.Running()) return;
+  m_run.Continue();
+  SetTimerActive(m_window && m_window->FirstActivationDone());
+  if (m_window) m_window->SetPaused(false);
+}
+
+void RunController::EmergencyStop() {
+  if (!m_run.EmergencyStopEnabled()) return;
+  m_run.EmergencyStop();
+}
+
+void RunController::HandleRunEnded() {
+  if (m_gate && m_tickId) m_gate->Remove(m_tickId);  // may be this very tick's activity: the gate allows it
+  m_tickId = 0;
+  m_timerActive = false;
+  CloseWindow();
+  BringToFront(ChildOfKind(core::WindowKind::CueCard));
+  emit RunEnded();
+}
+
+void RunController::CloseWindow() {
+  if (!m_window) return;
+  ExecutionWindow* window = m_window;
+  m_window = nullptr;
+  window->CloseAtRunEnd();
+  // Later: the run may end from inside one of the window's own button clicks.
+  window->deleteLater();
+}
+
+void RunController::RefreshSubroutine(int subroutine) {
+  const auto i = static_cast<std::size_t>(subroutine);
+  if (i >= m_cell.SubroutineWindows.size() || !m_cell.SubroutineWindows[i]) return;
+  const core::WindowModel& model = *m_cell.SubroutineWindows[i];
+  QMdiSubWindow* child = ChildOf(&model);
+  if (!child) return;
+  if (auto* mdiChild = qobject_cast<MdiChild*>(child)) {
+    mdiChild->RefreshCaption();
+  } else {
+    child->setWindowTitle(QString::fromStdString(model.Caption));
+  }
+  if (auto* grid = qobject_cast<QAbstractItemView*>(child->widget())) {
+    ApplyGridStyle(*grid, m_cell, m_run.Style(subroutine), m_run.CurrentLine(subroutine));
+  }
+}
+
+void RunController::FocusLine(int subroutine, int line) {
+  const auto i = static_cast<std::size_t>(subroutine);
+  if (i < m_cell.SubroutineWindows.size()) {
+    if (QMdiSubWindow* child = ChildOf(m_cell.SubroutineWindows[i].get())) {
+      if (child->isMinimized()) child->showNormal();
+      m_host.Mdi->setActiveSubWindow(child);
+      if (QWidget* content = child->widget()) content->setFocus();
+    }
+  }
+  RefreshSubroutine(subroutine);
+  emit CheckFailedAt(subroutine, line);
+}
+
+QMdiSubWindow* RunController::ChildOf(const core::WindowModel* model) const {
+  if (!model || !m_host.Mdi) return nullptr;
+  for (QMdiSubWindow* window : m_host.Mdi->subWindowList()) {
+    auto* child = qobject_cast<MdiChild*>(window);
+    if (child && &child->Model() == model) return child;
+  }
+  return nullptr;
+}
+
+QMdiSubWindow* RunController::ChildOfKind(core::WindowKind kind) const {
+  if (!m_host.Mdi) return nullptr;
+  for (QMdiSubWindow* window : m_host.Mdi->subWindowList()) {
+    auto* child = qobject_cast<MdiChild*>(window);
+    if (child && child->Model().Kind() == kind) return child;
+  }
+  return nullptr;
+}
+
+// Raised without activation: the execution window keeps the focus.
+void RunController::BringToFront(QMdiSubWindow* child) const {
+  if (!child) return;
+  if (child->isMinimized()) child->showNormal();
+  child->raise();
+}
+
+void RunController::ShowAll() const {
+  if (!m_host.Mdi) return;
+  for (QMdiSubWindow* window : m_host.Mdi->subWindowList()) {
+    if (window->isMinimized()) window->showNormal();
+  }
+  m_host.Mdi->tileSubWindows();
+}
+
+int RunController::SubroutineOf(const QMdiSubWindow* child) const {
+  const auto* mdiChild = qobject_cast<const MdiChild*>(child);
+  if (!mdiChild || mdiChild->Model().Kind() != core::WindowKind::Subroutine) return -1;
+  const int slot = mdiChild->Model().Slot();
+  const auto i = static_cast<std::size_t>(slot);
+  return i < m_cell.SubroutineWindows.size() && m_cell.SubroutineWindows[i].get() == &mdiChild->Model() ? slot
+                                                                                                        : -1;
+}
+
+void RunController::ChildActivated(QMdiSubWindow* child) {
+  // The main window losing the focus to a dialog clears the active child; the
+  // last one keeps its style then.
+  if (!child || !m_host.Mdi || m_run.Running() || SubroutineOf(child) < 0) return;
+  for (QMdiSubWindow* window : m_host.Mdi->subWindowList()) {
+    auto* grid = qobject_cast<QAbstractItemView*>(window->widget());
+    if (!grid || SubroutineOf(window) < 0) continue;
+    const auto style = window == child ? language::GridStyle::Selected : language::GridStyle::Idle;
+    ApplyGridStyle(*grid, m_cell, style, grid->currentIndex().row() + 1);
+  }
+}
+
+QMenu* CreateRunMenu(RunController& run, QWidget* parent) {
+  auto* menu = new QMenu(QStringLiteral("&Run"), parent);
+  QAction* start = menu->addAction(QStringLiteral("&Start"));
+  start->setShortcut(QKeySequence(Qt::Key_F5));
+  QObject::connect(start, &QAction::triggered, &run, [&run] { run.Start(false); });
+  QAction* singleStep = menu->addAction(QStringLiteral("Single Step"));
+  singleStep->setShortcut(QKeySequence(Qt::Key_F8));
+  QObject::connect(singleStep, &QAction::triggered, &run, [&run] { run.Start(true); });
+  return menu;
+}
+
+RunController* AttachRunController(MainWindow& main, core::Clock* clock,
+                                   language::ExecutionServices services) {
+  RunHost host;
+  host.Parent = &main;
+  host.Mdi = main.Mdi();
+  host.Gate = &main.Gate();
+  host.OptionsMenu = [&main](int index) { main.Commands().OptionsMenu(index); };
+  host.Arrange = [&main] { main.Commands().WindowMenu(core::menu::kArrange); };
+  return new RunController(main.Cell(), clock, std::move(host), services, &main);
+}
+
+}  // namespace teska::ui
