@@ -32,6 +32,7 @@
 #include "ui/cell/CellDefinitionView.h"
 #include "ui/cell/CellMenuActions.h"
 #include "ui/cell/SubDevicePanelDialog.h"
+#include "ui/language/SubroutineMenus.h"
 #include "ui/language/SubroutineView.h"
 
 namespace teska::ui {
@@ -345,12 +346,43 @@ void MainWindow::WindowLoaded(core::WindowModel& window) {
   if (ChildOf(window)) return;
   auto* child = new MdiChild(window, CreateContent(window), [this, &window] { return UserMayClose(window); });
   child->LayoutKey = LayoutKeyFor(window);
+  BuildOwnMenus(*child);
   m_mdi->addSubWindow(child);
   m_children[&window] = child;
   PlaceWindow(*child);
   child->show();
   if (m_service) m_service->WindowsChanged();
   RefreshWindowMenus();
+}
+
+void MainWindow::BuildOwnMenus(MdiChild& child) {
+  auto* editor = dynamic_cast<language::SubroutineEditor*>(&child.Model());
+  if (!editor) return;
+  qDeleteAll(child.OwnMenus);
+  SubroutineMenuHooks hooks;
+  hooks.StartRun = [this](bool singleStep) {
+    if (StartRun) StartRun(singleStep);
+  };
+  hooks.SubroutinesChanged = [this] {
+    // Queued: the menus are rebuilt, the one whose item was chosen among them.
+    QTimer::singleShot(0, this, [this] { SubroutinesChanged(); });
+  };
+  child.OwnMenus = BuildSubroutineMenus(*editor, *m_cell, m_prompts, hooks, &child);
+}
+
+void MainWindow::SubroutinesChanged() {
+  {
+    // Captions and the rename and remove items name the subroutines.
+    for (auto& [model, other] : m_children) {
+      if (model->Kind() != core::WindowKind::Subroutine) continue;
+      other->RefreshCaption();
+      BuildOwnMenus(*other);
+    }
+    m_cell->ProjectModified = true;
+    const auto current = static_cast<std::size_t>(m_cell->CurrentSubroutine);
+    if (current < m_cell->SubroutineWindows.size()) FocusWindow(*m_cell->SubroutineWindows[current]);
+    RefreshWindowMenus();
+  }
 }
 
 void MainWindow::WindowUnloaded(core::WindowModel& window) {

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -103,6 +104,8 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   void SaveWindowFile(bool withDialog);
   // The model of the active program window, or null.
   core::WindowModel* ActiveModel() const;
+  // Starts a run of the TESKA program; set by the run controller.
+  std::function<void(bool singleStep)> StartRun;
   // The Cell menu items, whichever window they were chosen in.
   void RunCellMenu(int index);
   void RunCellEditMenu(int index);
@@ -132,6 +135,8 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   void RemoveSubroutine(int slot);
   void NewDefaultCell();
   void AfterFileRead(bool projectRead);
+  void BuildOwnMenus(MdiChild& child);
+  void SubroutinesChanged();
   // Window geometry to and from the placements stored in project files.
   void StorePlacements();
   void ApplyStoredPlacements();
