@@ -28,6 +28,8 @@
 #include "ui/ServiceWindow.h"
 #include "ui/TickGate.h"
 #include "ui/WindowMenuBar.h"
+#include "ui/execution/ExecutionWindow.h"
+#include "ui/execution/RunController.h"
 #include "ui/cell/AddressDialog.h"
 #include "ui/cell/CellDefinitionView.h"
 #include "ui/cell/CellMenuActions.h"
@@ -86,6 +88,9 @@ MainWindow::MainWindow(StartOptions options)
   m_menus = core::BuildWindowMenus(std::nullopt);
   m_menuBar->Show(m_menus);
   connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainWindow::ChildActivated);
+
+  m_run = AttachRunController(*this);
+  StartRun = [this](bool singleStep) { m_run->Start(singleStep); };
 
   m_prompts.SetHelpHandler([this](int topic) { Help().ShowTopic(topic); });
   auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
@@ -401,6 +406,10 @@ void MainWindow::WindowUnloaded(core::WindowModel& window) {
 
 void MainWindow::SetMainTitle(std::string_view title) { setWindowTitle(Q(title)); }
 
+void MainWindow::RebuildStatusTables() {
+  if (m_run) m_run->Interpreter().RebuildStatusList();
+}
+
 void MainWindow::OpenSubDevicePanel(int index) { ui::OpenSubDevicePanel(*m_cell, index, this); }
 
 void MainWindow::RefreshCellGrid() {
@@ -559,6 +568,8 @@ bool MainWindow::UserMayClose(core::WindowModel& window) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // A run ends before anything else goes.
+  if (m_run && m_run->Interpreter().Running()) m_run->End();
   if (m_activated && !m_settingsWritten && !m_files->ConfirmDiscard(ActiveModel())) {
     event->ignore();
     return;

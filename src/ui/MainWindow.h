@@ -36,6 +36,7 @@ namespace teska::ui {
 
 class MdiChild;
 class MenuCommands;
+class RunController;
 class ServiceWindow;
 class TickGate;
 class WindowMenuBar;
@@ -62,6 +63,8 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   cell::ProjectFiles& Files() { return *m_files; }
   // The cell's hardware layer; null until the first activation.
   hardware::CellHardware* Hardware() { return m_hardware.get(); }
+  // Runs of the TESKA program: start, tick, pause, end.
+  RunController& Runs() { return *m_run; }
   platform::RecordingKeystrokeSink& Keystrokes() { return m_keys; }
   core::IniFile& Ini() { return m_ini; }
   platform::QtPrompts& Prompts() { return m_prompts; }
@@ -125,6 +128,7 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   void SetMainTitle(std::string_view title) override;
   void OpenSubDevicePanel(int index) override;
   void RefreshCellGrid() override;
+  void RebuildStatusTables() override;
 
   void ChildActivated(QMdiSubWindow* window);
   QString LayoutKeyFor(const core::WindowModel& window) const;
@@ -160,6 +164,7 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   std::unique_ptr<MenuCommands> m_commands;
   WindowMenuBar* m_menuBar = nullptr;
   core::WindowMenus m_menus;
+  RunController* m_run = nullptr;
   bool m_menusQueued = false;
   bool m_activated = false;
   bool m_settingsWritten = false;
