@@ -80,30 +80,46 @@ void BuildDemoCell(Workcell& cell) {
   cell.SubDevices[0] = SubDevice{subkind::kConveyor, {1, 1, 1, 0, 0, 0}, {0, 1, 2, 0, 0, 0}};
   cell.SubDevices[1] = SubDevice{subkind::kDigitalSensor, {1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}};
 
+  // Main counts three parts that a parallel feeder announces with flag 1.
   auto& main = dynamic_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[0]);
   main.SetLines({
-      Line("10", 4, {"Demonstration cell: three parts down the conveyor"}),
+      Line("10", 4, {"Demonstration cell: three parts from the feeder"}),
       Line("", 32, {"1"}),
+      Line("", 27, {"Feeder"}),
       Line("", 23, {"A", "1", "3"}),
-      Line("", 15, {"1"}),
-      Line("", 2, {"2"}),
-      Line("", 16, {"1"}),
+      Line("", 31, {"1", "1"}, {"", "ON"}),
+      Line("", 30, {"1"}),
       Line("", 33, {"1", "0", "1"}, {"", "PLUS", ""}),
       Line("", 24, {"A"}),
+      Line("", 28, {"Feeder"}),
       Line("", 34, {"1", "0", "3", ""}, {"", "EQUALS", "", ""}),
       Line("", 52, {"Three parts done"}),
       Line("", 57, {}),
       language::StatementLine{},
   });
+  cell.ResizeSubroutines(2);
+  cell.Subroutines[1].Name = "Feeder";
+  cell.Subroutines[1].InUse = -1;
+  auto& feeder = dynamic_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[1]);
+  feeder.Caption = "Feeder";
+  feeder.SetLines({
+      Line("20", 2, {"2"}),
+      Line("", 29, {"1"}),
+      Line("", 44, {"20"}),
+      language::StatementLine{},
+  });
+  cell.LoadWindow(feeder);
+
   // Colours, font and window places as a user would leave them: the listing on
   // the left, the four machines tiled on the right, no extra windows.
   cell.Colours = DefaultColours();
   cell.Font = FontSettings{"DejaVu Sans", 0, 0, 10.0F};
   for (int i = 0; i <= 4; ++i) cell.Options[static_cast<std::size_t>(i)] = 0;
-  cell.CellDefinitionWindow->SavedPlacement = {1, 1, 44, 48};
-  cell.SubroutineWindows[0]->SavedPlacement = {1, 51, 44, 48};
+  cell.CellDefinitionWindow->SavedPlacement = {1, 1, 44, 40};
+  cell.SubroutineWindows[0]->SavedPlacement = {1, 42, 44, 57};
+  cell.SubroutineWindows[1]->SavedPlacement = {46, 68, 53, 31};
   const std::array<std::array<std::int16_t, 4>, 4> machines = {
-      {{46, 1, 26, 48}, {73, 1, 26, 48}, {46, 51, 26, 48}, {73, 51, 26, 48}}};
+      {{46, 1, 26, 32}, {73, 1, 26, 32}, {46, 34, 26, 32}, {73, 34, 26, 32}}};
   for (std::size_t e = 0; e < 4; ++e) cell.DeviceWindow(static_cast<int>(e))->SavedPlacement = machines[e];
   cell.ProjectModified = false;
 }
