@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QSessionManager>
 #include <QTimer>
 #include <cstdio>
@@ -19,13 +21,31 @@ namespace {
 struct Arguments {
   std::vector<std::string> Rest;  // handed to the start-up command-line rule
   QString ScreenshotFile;         // --screenshot FILE [PROJECT]
+  bool Run = false;               // --run: start the TESKA program once the project is open
 };
+
+// The main window with every other visible top-level window (dialogs, the
+// execution window) painted over it where it stands.
+QPixmap GrabScreen(QWidget& main) {
+  QPixmap picture = main.grab();
+  QPainter painter(&picture);
+  const QPoint origin = main.geometry().topLeft();
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w == &main || !w->isVisible() || w->isMinimized()) continue;
+    painter.drawPixmap(w->geometry().topLeft() - origin, w->grab());
+  }
+  return picture;
+}
 
 Arguments SplitArguments(const QStringList& args) {
   Arguments out;
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size()) {
       out.ScreenshotFile = args[++i];
+      continue;
+    }
+    if (args[i] == QLatin1String("--run")) {
+      out.Run = true;
       continue;
     }
     out.Rest.push_back(args[i].toStdString());
@@ -68,12 +88,19 @@ int RunApplication(int argc, char** argv) {
     manager.cancel();
   });
 
+  if (args.Run) {
+    QObject::connect(&window, &MainWindow::Activated, &window, [&window] {
+      QTimer::singleShot(0, &window, [&window] { window.StartRun(false); });
+    });
+  }
   if (!args.ScreenshotFile.isEmpty()) {
     const QString file = args.ScreenshotFile;
-    QObject::connect(&window, &MainWindow::Activated, &window, [&window, file] {
+    // A running program gets a few seconds to show its progress.
+    const int settleMs = args.Run ? 3000 : 400;
+    QObject::connect(&window, &MainWindow::Activated, &window, [&window, file, settleMs] {
       // Let the children settle and paint before the picture is taken.
-      QTimer::singleShot(400, &window, [&window, file] {
-        const bool ok = window.grab().save(file, "PNG");
+      QTimer::singleShot(settleMs, &window, [&window, file] {
+        const bool ok = GrabScreen(window).save(file, "PNG");
         if (!ok) std::fprintf(stderr, "teska: could not write %s\n", file.toLocal8Bit().constData());
         window.close();
         QApplication::exit(ok ? 0 : 1);
