@@ -77,7 +77,8 @@ MainWindow::MainWindow(StartOptions options)
   m_editorServices.Keystrokes = &m_keys;
   m_cell = std::make_unique<core::Workcell>(services,
                                             app::DomainWindowFactory({&m_transferArea, &m_editorServices}));
-  m_files = std::make_unique<cell::ProjectFiles>(*m_cell);
+  m_addresses = std::make_unique<QtAddressChooser>(*m_cell, this, [this](const std::string&) { Help().ShowContents(); });
+  m_files = std::make_unique<cell::ProjectFiles>(*m_cell, m_addresses.get());
 
   // The service window comes before every other window and goes after them.
   m_gate = new TickGate(this);

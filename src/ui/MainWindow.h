@@ -155,6 +155,7 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   language::EditorServices m_editorServices;
   std::unique_ptr<hardware::CellHardware> m_hardware;
   std::unique_ptr<core::Workcell> m_cell;
+  std::unique_ptr<cell::AddressChooser> m_addresses;
   std::unique_ptr<cell::ProjectFiles> m_files;
   QMdiArea* m_mdi = nullptr;
   std::map<const core::WindowModel*, MdiChild*> m_children;

@@ -67,7 +67,10 @@ void MainWindowTest::firstActivationOpensTheDefaultCell() {
 
 void MainWindowTest::levelOneHasNoCellDefinition() {
   QTemporaryDir dir;
-  core::IniFile(dir.filePath(QStringLiteral("teska.ini")).toStdString()).WriteText("PulseBoard", "Level", "0");
+  core::IniFile ini(dir.filePath(QStringLiteral("teska.ini")).toStdString());
+  ini.WriteText("PulseBoard", "Level", "0");
+  ini.WriteText("PulseBoard", "CorAddr", "2");  // known, so no address dialog
+
   auto w = Start(dir);
   QVERIFY(w);
   QCOMPARE(w->Cell().OperatingLevel, std::int16_t{1});
