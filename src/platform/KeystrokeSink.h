@@ -1,7 +1,6 @@
-// Where typed listings go on this platform. No X11 test-input headers are part
-// of the build, so listings are kept as the exact key sequence they would type
-// (texts literal, only Tab, Enter and Ctrl+Enter as keys) for the caller to
-// show, copy or check.
+// Typed listings kept as the exact key sequence they would type (texts literal,
+// only Tab, Enter and Ctrl+Enter as keys) for the caller to show, copy or check:
+// the sink when no other program can receive keys (see X11KeystrokeSink.h).
 #pragma once
 
 #include <string>

@@ -22,6 +22,7 @@
 #include "language/StatementTable.h"
 #include "language/SubroutineEditor.h"
 #include "platform/HelpBrowser.h"
+#include "platform/X11KeystrokeSink.h"
 #include "ui/Dialogs.h"
 #include "ui/MdiChild.h"
 #include "ui/MenuCommands.h"
@@ -60,7 +61,8 @@ MainWindow::MainWindow(StartOptions options)
     : m_options(std::move(options)),
       m_ini(m_options.ProgramFolder / "teska.ini"),
       m_prompts(this),
-      m_printer(QString::fromStdString((m_options.ProgramFolder / "listing.pdf").string())) {
+      m_printer(QString::fromStdString((m_options.ProgramFolder / "listing.pdf").string())),
+      m_keys(platform::CreateSystemKeystrokeSink()) {
   setObjectName(QStringLiteral("TESKA4"));
   setWindowTitle(Q(core::kVersionCaption));
   m_mdi = new QMdiArea(this);
@@ -74,7 +76,7 @@ MainWindow::MainWindow(StartOptions options)
   services.ini = &m_ini;
   services.host = this;
   m_editorServices.Printer = &m_printer;
-  m_editorServices.Keystrokes = &m_keys;
+  m_editorServices.Keystrokes = m_keys.get();
   m_cell = std::make_unique<core::Workcell>(services,
                                             app::DomainWindowFactory({&m_transferArea, &m_editorServices}));
   m_addresses = std::make_unique<QtAddressChooser>(*m_cell, this, [this](const std::string&) { Help().ShowContents(); });

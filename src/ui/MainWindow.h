@@ -16,12 +16,12 @@
 #include "cnc/CncTransferArea.h"
 #include "core/Clock.h"
 #include "core/IniFile.h"
+#include "core/KeystrokeSink.h"
 #include "core/Settings.h"
 #include "core/WindowMenus.h"
 #include "core/Workcell.h"
 #include "hardware/CellHardware.h"
 #include "language/SubroutineEditor.h"
-#include "platform/KeystrokeSink.h"
 #include "platform/PrinterOutput.h"
 #include "platform/QtPrompts.h"
 
@@ -65,7 +65,8 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   hardware::CellHardware* Hardware() { return m_hardware.get(); }
   // Runs of the TESKA program: start, tick, pause, end.
   RunController& Runs() { return *m_run; }
-  platform::RecordingKeystrokeSink& Keystrokes() { return m_keys; }
+  // Where typed listings go: the focused window on X11, else a recording.
+  core::KeystrokeSink& Keystrokes() { return *m_keys; }
   core::IniFile& Ini() { return m_ini; }
   platform::QtPrompts& Prompts() { return m_prompts; }
   QMdiArea* Mdi() const { return m_mdi; }
@@ -151,7 +152,7 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   core::SystemClock m_clock;
   cnc::CncTransferArea m_transferArea;
   platform::PrinterOutput m_printer;
-  platform::RecordingKeystrokeSink m_keys;
+  std::unique_ptr<core::KeystrokeSink> m_keys;
   language::EditorServices m_editorServices;
   std::unique_ptr<hardware::CellHardware> m_hardware;
   std::unique_ptr<core::Workcell> m_cell;
