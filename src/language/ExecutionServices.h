@@ -29,8 +29,10 @@ class ExecutionDevices {
   virtual void SetCncOnline(int /*cncSlot*/) {}
   virtual void SetTeachMode(int /*robotSlot*/, int /*mode*/) {}
 
-  // Stops the hardware at once (online runs only).
-  virtual void EmergencyStop() {}
+  // Stops the hardware at once (online runs only). A device layer that asks
+  // the user itself whether to go on returns the answer (true: continue);
+  // nullopt leaves the question to the run.
+  virtual std::optional<bool> EmergencyStop() { return std::nullopt; }
   // Stops every machine at the end of a run; runActive tells whether a run (not
   // just a check) was going on, which also stops the robots' programs.
   virtual void StopAllDevices(bool /*runActive*/) {}

@@ -241,11 +241,11 @@ void Interpreter::Continue() {
 
 void Interpreter::EmergencyStop() {
   if (!EmergencyStopEnabled()) return;
-  Devices().EmergencyStop();
-  if (Ask("Emergency stop, Continue execution?", "TESKA", core::MsgIcon::Question, core::Answer::No) !=
-      core::Answer::Yes) {
-    EndRun();
-  }
+  const std::optional<bool> answered = Devices().EmergencyStop();
+  const bool carryOn = answered ? *answered
+                                : Ask("Emergency stop, Continue execution?", "TESKA", core::MsgIcon::Question,
+                                      core::Answer::No) == core::Answer::Yes;
+  if (!carryOn) EndRun();
 }
 
 void Interpreter::EndRun() {

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "app/common/DomainWindows.h"
+#include "app/common/HardwareDevices.h"
 #include "core/DeviceKinds.h"
 #include "core/Errors.h"
 #include "core/WindowCommands.h"
@@ -92,8 +93,9 @@ MainWindow::MainWindow(StartOptions options)
   m_menuBar->Show(m_menus);
   connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainWindow::ChildActivated);
 
-  m_run = AttachRunController(*this);
-  StartRun = [this](bool singleStep) { m_run->Start(singleStep); };
+  StartRun = [this](bool singleStep) {
+    if (m_run) m_run->Start(singleStep);
+  };
 
   m_prompts.SetHelpHandler([this](int topic) { Help().ShowTopic(topic); });
   auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
@@ -149,6 +151,11 @@ void MainWindow::FirstActivation() {
   m_hardware = hardware::CellHardware::FromIni(m_ini, &m_prompts, &m_clock);
   m_hardware->Attach(cell);
   m_hardware->Io().InitialiseUsb();
+  // Runs see the cell's devices through the same layer.
+  m_runDevices = std::make_unique<app::HardwareDevices>(cell, m_hardware->Io());
+  language::ExecutionServices runServices;
+  runServices.devices = m_runDevices.get();
+  m_run = AttachRunController(*this, nullptr, runServices);
 
   // Settings, demo files, palette, level, tables, colours, options and font.
   core::StartupEnvironment env;

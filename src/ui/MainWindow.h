@@ -21,6 +21,7 @@
 #include "core/WindowMenus.h"
 #include "core/Workcell.h"
 #include "hardware/CellHardware.h"
+#include "language/ExecutionServices.h"
 #include "language/SubroutineEditor.h"
 #include "platform/PrinterOutput.h"
 #include "platform/QtPrompts.h"
@@ -63,8 +64,9 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   cell::ProjectFiles& Files() { return *m_files; }
   // The cell's hardware layer; null until the first activation.
   hardware::CellHardware* Hardware() { return m_hardware.get(); }
-  // Runs of the TESKA program: start, tick, pause, end.
-  RunController& Runs() { return *m_run; }
+  // Runs of the TESKA program: start, tick, pause, end; null until the first
+  // activation has set up the hardware the runs use.
+  RunController* Runs() { return m_run; }
   // Where typed listings go: the focused window on X11, else a recording.
   core::KeystrokeSink& Keystrokes() { return *m_keys; }
   core::IniFile& Ini() { return m_ini; }
@@ -155,6 +157,7 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   std::unique_ptr<core::KeystrokeSink> m_keys;
   language::EditorServices m_editorServices;
   std::unique_ptr<hardware::CellHardware> m_hardware;
+  std::unique_ptr<language::ExecutionDevices> m_runDevices;
   std::unique_ptr<core::Workcell> m_cell;
   std::unique_ptr<cell::AddressChooser> m_addresses;
   std::unique_ptr<cell::ProjectFiles> m_files;

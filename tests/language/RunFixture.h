@@ -42,7 +42,10 @@ class FakeDevices : public language::ExecutionDevices {
     if (DropWhenOnline) Connected = false;
   }
   void SetRobotOffline(int) override { ++OfflineCalls; }
-  void EmergencyStop() override { ++EmergencyStops; }
+  std::optional<bool> EmergencyStop() override {
+    ++EmergencyStops;
+    return std::nullopt;
+  }
   void StopAllDevices(bool) override { ++StopCalls; }
   void HaltPeripherals() override { ++HaltCalls; }
 };

@@ -1,0 +1,40 @@
+// The cell's hardware as a TESKA run sees it: connection states from the arm
+// controllers and the CNC machines, online and offline, teach mode, the stops
+// and the input lines, all through the USB I/O layer.
+#pragma once
+
+#include "language/ExecutionServices.h"
+
+namespace teska::core {
+class Workcell;
+}
+namespace teska::hardware {
+class IoLayer;
+}
+
+namespace teska::app {
+
+class HardwareDevices : public language::ExecutionDevices {
+ public:
+  HardwareDevices(core::Workcell& cell, hardware::IoLayer& io) : m_cell(&cell), m_io(&io) {}
+
+  bool RobotConnected(int robotSlot) override;
+  bool CncConnected(int cncSlot) override;
+  void SetRobotOffline(int robotSlot) override;
+  void SetRobotOnline(int robotSlot) override;
+  void SetTeachMode(int robotSlot, int mode) override;
+  std::optional<bool> EmergencyStop() override;
+  void StopAllDevices(bool runActive) override;
+  std::optional<int> ReadInput(int device, int line) override;
+  std::optional<int> ReadAnalog(int device, int line) override;
+
+ private:
+  int RobotEntry(int slot) const;
+  int CncEntry(int slot) const;
+  bool Answers(int device);
+
+  core::Workcell* m_cell;
+  hardware::IoLayer* m_io;
+};
+
+}  // namespace teska::app
