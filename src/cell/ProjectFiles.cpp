@@ -464,10 +464,13 @@ bool ProjectFiles::ReadFile(const std::string& path) {
   if (prompts) prompts->SetBusy(true);
   struct Busy {
     core::Prompts* p;
+    const std::function<void()>* finished;
     ~Busy() {
       if (p) p->SetBusy(false);
+      if (*finished) (*finished)();
     }
-  } busy{prompts};
+  } busy{prompts, &ReadFinished};
+  if (ReadStarting) ReadStarting(path);
 
   core::Bytes data;
   try {

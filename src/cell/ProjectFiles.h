@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core/BinaryIo.h"
@@ -53,6 +54,11 @@ class ProjectFiles {
   // Save and load of the active window's own file (robot, CNC, cell definition).
   bool SaveDeviceFile(core::WindowModel& active, bool withDialog);
   bool LoadDeviceFile(core::WindowModel& active);
+
+  // Told when a chosen file starts and ends being read (the desktop shows its
+  // small "Loading" window meanwhile).
+  std::function<void(const std::string& path)> ReadStarting;
+  std::function<void()> ReadFinished;
 
   // The project layout on its own, for tests and headless tools. Read throws
   // core::FileFormatError (or core::TeskaError) on a damaged file.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QScreen>
@@ -82,6 +83,22 @@ MainWindow::MainWindow(StartOptions options)
                                             app::DomainWindowFactory({&m_transferArea, &m_editorServices}));
   m_addresses = std::make_unique<QtAddressChooser>(*m_cell, this, [this](const std::string&) { Help().ShowContents(); });
   m_files = std::make_unique<cell::ProjectFiles>(*m_cell, m_addresses.get());
+  // The small "Loading" window while a file is read.
+  m_files->ReadStarting = [this](const std::string& path) {
+    auto* loading = new QLabel(QStringLiteral("  ") + Q(path) + QStringLiteral("  "), this,
+                               Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    loading->setObjectName(QStringLiteral("Loading"));
+    loading->setAttribute(Qt::WA_DeleteOnClose);
+    loading->setWindowTitle(QStringLiteral("Loading ") + Q(path));
+    loading->setMinimumWidth(360);
+    loading->adjustSize();
+    loading->move(geometry().center() - loading->rect().center());
+    loading->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  };
+  m_files->ReadFinished = [this] {
+    if (auto* loading = findChild<QLabel*>(QStringLiteral("Loading"), Qt::FindDirectChildrenOnly)) loading->close();
+  };
 
   // The service window comes before every other window and goes after them.
   m_gate = new TickGate(this);
