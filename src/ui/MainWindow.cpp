@@ -18,6 +18,7 @@
 
 #include "app/common/DomainWindows.h"
 #include "app/common/HardwareDevices.h"
+#include "hardware/RobotStatus.h"
 #include "core/DeviceKinds.h"
 #include "core/Errors.h"
 #include "core/WindowCommands.h"
@@ -437,7 +438,20 @@ void MainWindow::RebuildStatusTables() {
   if (m_run) m_run->Interpreter().RebuildStatusList();
 }
 
-void MainWindow::OpenSubDevicePanel(int index) { ui::OpenSubDevicePanel(*m_cell, index, this); }
+void MainWindow::OpenSubDevicePanel(int index) {
+  // The lines a device offers follow the controller it reports; a device that
+  // does not answer has reported nothing.
+  auto reported = [this](int device) -> std::optional<std::int16_t> {
+    if (!m_hardware || device < 0 || device >= static_cast<int>(m_cell->Devices.size())) return std::nullopt;
+    hardware::RobotStatus status{};
+    m_hardware->Io().ReadRobotStatus(static_cast<std::int16_t>(device), status);
+    if (status[hardware::status::kConnection] == 0 || status[hardware::status::kControllerKind] == 0) {
+      return std::nullopt;
+    }
+    return status[hardware::status::kControllerKind];
+  };
+  ui::OpenSubDevicePanel(*m_cell, index, this, reported);
+}
 
 void MainWindow::RefreshCellGrid() {
   cell::CellDefinitionEditor* editor = CellEditorOf(*m_cell);
