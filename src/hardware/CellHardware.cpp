@@ -53,12 +53,19 @@ std::vector<SimulatedModuleEntry> ParseSimulatedModules(std::string_view text, s
   return modules;
 }
 
+std::optional<UsbBackend> ParseUsbBackend(std::string_view word) {
+  if (core::SameWord(word, "none")) return UsbBackend::None;
+  if (core::SameWord(word, "simulated")) return UsbBackend::Simulated;
+  if (core::SameWord(word, "absent")) return UsbBackend::Absent;
+  return std::nullopt;
+}
+
 UsbSettings ReadUsbSettings(const core::IniFile& ini) {
   UsbSettings settings;
   const std::string backend = ini.ReadText(kIniSection, kBackendKey, "none");
-  if (core::SameWord(backend, "simulated")) {
-    settings.Backend = UsbBackend::Simulated;
-  } else if (!core::SameWord(backend, "none")) {
+  if (const auto parsed = ParseUsbBackend(backend)) {
+    settings.Backend = *parsed;
+  } else {
     settings.Ignored.push_back(std::string(kBackendKey) + "=" + backend);
   }
   settings.Modules = ParseSimulatedModules(ini.ReadText(kIniSection, kModulesKey, kDefaultModules), settings.Ignored);
@@ -78,9 +85,11 @@ CellHardware::CellHardware(const UsbSettings& settings, core::Prompts* prompts, 
     auto sim = MakeSimulatedModules(settings.Modules);
     m_simulated = sim.get();
     m_library = std::move(sim);
+  } else if (settings.Backend == UsbBackend::None) {
+    m_library = std::make_unique<NoUsbModules>();
   }
-  // Without a backend the program runs offline without a word, as it does
-  // when the module library is not installed.
+  // "absent" leaves the library out: offline without a word, as when the
+  // library is not installed.
   m_io = std::make_unique<IoLayer>(IoServices{m_library.get(), prompts, clock, &m_machines, &m_machines});
 }
 

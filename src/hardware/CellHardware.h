@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,14 +25,18 @@ namespace teska::hardware {
 
 // teska.ini, section "System".
 inline constexpr std::string_view kIniSection = "System";
-// "none" (no module library: the program runs offline) or "simulated".
+// "none" (the module library finds no module: the program says so once and runs
+// offline), "simulated" (simulated modules behind the library), or "absent"
+// (no module library at all: offline without a word).
 inline constexpr std::string_view kBackendKey = "UsbBackend";
 // The simulated modules as "<device number>:<controller>" items separated by
 // commas; the controller is Corvin, Osprane or None.
 inline constexpr std::string_view kModulesKey = "SimulatedModules";
 inline constexpr std::string_view kDefaultModules = "1:Corvin,2:Osprane";
 
-enum class UsbBackend { None, Simulated };
+enum class UsbBackend { None, Simulated, Absent };
+// The backend a settings word names; nullopt for a word that names none.
+std::optional<UsbBackend> ParseUsbBackend(std::string_view word);
 
 struct SimulatedModuleEntry {
   int DeviceNumber = 1;  // 1..8, read from the identity switches
@@ -63,7 +68,7 @@ class CellHardware {
 
   IoLayer& Io() { return *m_io; }
   SimulatedMachine& Machines() { return m_machines; }
-  // The module library, or null with the "none" backend.
+  // The module library, or null with the "absent" backend.
   UsbModuleLibrary* Library() { return m_library.get(); }
   // The simulated modules, or null with the "none" backend.
   SimulatedUsbModules* Simulated() { return m_simulated; }

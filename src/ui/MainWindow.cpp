@@ -166,7 +166,17 @@ void MainWindow::FirstActivation() {
   core::Workcell& cell = *m_cell;
 
   // The USB I/O layer first: find the modules or run offline.
-  m_hardware = hardware::CellHardware::FromIni(m_ini, &m_prompts, &m_clock);
+  // TESKA_USB_BACKEND overrides the setting, so that automated runs (tests,
+  // screenshots) can start without the start-up messages of the modules.
+  const QString backendOverride = qEnvironmentVariable("TESKA_USB_BACKEND");
+  const auto overridden = hardware::ParseUsbBackend(backendOverride.toStdString());
+  if (overridden) {
+    hardware::UsbSettings settings = hardware::ReadUsbSettings(m_ini);
+    settings.Backend = *overridden;
+    m_hardware = std::make_unique<hardware::CellHardware>(settings, &m_prompts, &m_clock);
+  } else {
+    m_hardware = hardware::CellHardware::FromIni(m_ini, &m_prompts, &m_clock);
+  }
   m_hardware->Attach(cell);
   m_hardware->Io().InitialiseUsb();
   // Runs see the cell's devices through the same layer.

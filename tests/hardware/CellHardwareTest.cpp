@@ -93,7 +93,8 @@ TEST_F(CellHardwareTest, SimulatedCellMakeUpComesFromTheSettings) {
   EXPECT_EQ(m_hardware->Io().Online(), 0);
 }
 
-TEST_F(CellHardwareTest, WithoutABackendTheCellRunsOfflineWithoutAWord) {
+TEST_F(CellHardwareTest, WithoutTheLibraryTheCellRunsOfflineWithoutAWord) {
+  WriteIni("[System]\nUsbBackend=absent\n");
   StartUp();
   EXPECT_EQ(m_hardware->Simulated(), nullptr);
   EXPECT_EQ(m_hardware->Library(), nullptr);
@@ -102,7 +103,6 @@ TEST_F(CellHardwareTest, WithoutABackendTheCellRunsOfflineWithoutAWord) {
 }
 
 TEST_F(CellHardwareTest, WithoutModulesTheOfflineMessageAppearsOnceAndNothingIsConnected) {
-  WriteIni("[System]\nUsbBackend=simulated\nSimulatedModules=\n");
   m_prompts.Expect("Cannot find any USB modules\n\nTESKA will be run OFFLINE ");
   StartUp();
   EXPECT_EQ(ReadCorvin()[st::kConnection], 0);
@@ -110,9 +110,17 @@ TEST_F(CellHardwareTest, WithoutModulesTheOfflineMessageAppearsOnceAndNothingIsC
   EXPECT_EQ(m_prompts.Shown().size(), 1u);
 }
 
+TEST_F(CellHardwareTest, SimulatedBackendWithNoModulesSaysSoToo) {
+  WriteIni("[System]\nUsbBackend=simulated\nSimulatedModules=\n");
+  m_prompts.Expect("Cannot find any USB modules\n\nTESKA will be run OFFLINE ");
+  StartUp();
+  EXPECT_EQ(ReadCorvin()[st::kConnection], 0);
+}
+
 TEST_F(CellHardwareTest, UnreadableSettingsAreNamedOnceAndLeftOut) {
   WriteIni("[System]\nUsbBackend=real\nSimulatedModules=1:Corvin,12:Osprane\n");
-  m_prompts.Expect("Settings left out of section System of teska.ini: UsbBackend=real, 12:Osprane");
+  m_prompts.Expect("Settings left out of section System of teska.ini: UsbBackend=real, 12:Osprane")
+      .Expect("Cannot find any USB modules\n\nTESKA will be run OFFLINE ");
   StartUp();
   EXPECT_EQ(m_hardware->Io().Online(), 0);
 }
