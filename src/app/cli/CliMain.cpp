@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/cli/Demo.h"
+#include "app/cli/RunProject.h"
 #include "core/Workcell.h"
 #include "language/StatementTable.h"
 
@@ -17,6 +18,7 @@ int Usage() {
                "  demo         build the demonstration cell headless and describe it\n"
                "  statements   list the statement table: index, key, template, field codes\n"
                "  info FILE    read a project or device file and list what it holds\n"
+               "  run FILE     run the project's TESKA program offline on simulated time\n"
                "  save-demo FILE  write the demonstration cell as a project file\n";
   return 2;
 }
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
   }
   if (command == "demo") return teska::cli::RunDemo(std::cout);
   if (command == "statements") return ListStatements();
+  if (command == "run" && argc == 3) return teska::cli::RunProjectFile(argv[2], std::cout);
   if (command == "info" && argc == 3) return teska::cli::DescribeFile(argv[2], std::cout);
   if (command == "save-demo" && argc == 3) return teska::cli::SaveDemo(argv[2], std::cout);
   return Usage();
