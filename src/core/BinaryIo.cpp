@@ -97,7 +97,8 @@ Bytes ReadWholeFile(const std::filesystem::path& path) {
   return data;
 }
 
-void WriteFileAtomically(const std::filesystem::path& path, std::string_view data) {
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view data,
+                         const std::function<void()>& beforeRename) {
   namespace fs = std::filesystem;
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   std::random_device rd;
@@ -120,6 +121,14 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view dat
     ::unlink(temp.c_str());
     throw IoError("Unable to write " + path.string());
   }
+  if (beforeRename) {
+    try {
+      beforeRename();
+    } catch (...) {
+      ::unlink(temp.c_str());
+      throw;
+    }
+  }
   std::error_code ec;
   fs::rename(temp, path, ec);
   if (ec) {
@@ -128,8 +137,9 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view dat
   }
 }
 
-void WriteFileAtomically(const std::filesystem::path& path, const Bytes& data) {
-  WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+void WriteFileAtomically(const std::filesystem::path& path, const Bytes& data,
+                         const std::function<void()>& beforeRename) {
+  WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), beforeRename);
 }
 
 }  // namespace teska::core

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +64,11 @@ class BinaryWriter {
 Bytes ReadWholeFile(const std::filesystem::path& path);
 // Writes to a temporary file in the same folder, flushes it and renames it over
 // the target, so a failed save leaves the previous file as it was.
-void WriteFileAtomically(const std::filesystem::path& path, const Bytes& data);
-void WriteFileAtomically(const std::filesystem::path& path, std::string_view data);
+// beforeRename runs once the temporary file is complete; if it throws (a save
+// cut short at that moment) the temporary file is removed and the target left.
+void WriteFileAtomically(const std::filesystem::path& path, const Bytes& data,
+                         const std::function<void()>& beforeRename = {});
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view data,
+                         const std::function<void()>& beforeRename = {});
 
 }  // namespace teska::core

@@ -276,3 +276,34 @@ TEST(ProjectFilesTest, DialogsOfEachUse) {
   EXPECT_EQ(cell::LoadDeviceDialog(kind::kQuarnMill).Filter, "Quarn Mill|*.NCM");
   EXPECT_EQ(cell::KindOfTag("oss"), kind::kOspranePlus);
 }
+
+TEST(ProjectFilesTest, EveryTruncationOfTheDemoProjectFailsCleanly) {
+  const Bytes demo = ReadWholeFile(std::string(TESKA_SOURCE_DIR) + "/data/demo/Demo.tsk");
+  Fixture g;
+  g.Add(kind::kOsprane, 5);
+  g.cell.ProjectFileName = "open.tsk";
+  // Counts the messages instead of scripting one per length.
+  struct Counting : Prompts {
+    int Messages = 0;
+    Answer MessageBox(std::string_view, std::string_view, MsgButtons, MsgIcon) override {
+      ++Messages;
+      return Answer::Ok;
+    }
+    std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view) override { return {}; }
+    std::optional<std::string> OpenFile(const FileDialogRequest&) override { return {}; }
+    std::optional<std::string> SaveFile(const FileDialogRequest&) override { return {}; }
+    void ErrorWindow(std::string_view, int) override {}
+  } counting;
+  g.cell.Services().prompts = &counting;
+  const fs::path p = g.dir / "cut.tsk";
+  for (std::size_t n = 0; n < demo.size(); ++n) {
+    WriteBytes(p, Bytes(demo.begin(), demo.begin() + static_cast<std::ptrdiff_t>(n)));
+    ASSERT_FALSE(g.files.ReadFile(p.string())) << n;
+    ASSERT_EQ(counting.Messages, static_cast<int>(n) + 1) << n;
+    ASSERT_EQ(g.cell.Devices.size(), 1u) << n;
+    ASSERT_EQ(g.cell.Devices[0].Name, "OSPRANE") << n;
+    ASSERT_EQ(g.cell.ProjectFileName, "open.tsk") << n;
+  }
+  WriteBytes(p, demo);
+  EXPECT_TRUE(g.files.ReadFile(p.string()));  // and the whole file reads
+}

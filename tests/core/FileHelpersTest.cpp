@@ -137,6 +137,10 @@ TEST(BinaryIoTest, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
   EXPECT_EQ(ReadText(file), "new content");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   EXPECT_THROW(WriteFileAtomically(dir / "missing" / "x.tsk", std::string_view("x")), IoError);
+  // A save cut short before its rename leaves the previous file as it was.
+  EXPECT_THROW(WriteFileAtomically(file, std::string_view("half"), [] { throw IoError("power cut"); }), IoError);
+  EXPECT_EQ(ReadText(file), "new content");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   EXPECT_THROW(ReadWholeFile(dir / "none.tsk"), IoError);
 }
 
