@@ -24,6 +24,7 @@
 #include "core/WindowCommands.h"
 #include "language/StatementTable.h"
 #include "language/SubroutineEditor.h"
+#include "language/SubroutineOperations.h"
 #include "platform/HelpBrowser.h"
 #include "platform/X11KeystrokeSink.h"
 #include "ui/Dialogs.h"
@@ -579,15 +580,6 @@ void MainWindow::ShowContextHelp() {
   }
 }
 
-void MainWindow::RemoveSubroutine(int slot) {
-  core::Workcell& cell = *m_cell;
-  if (slot <= 0 || slot >= static_cast<int>(cell.Subroutines.size())) return;
-  cell.UnloadWindow(*cell.SubroutineWindows[static_cast<std::size_t>(slot)]);
-  cell.Subroutines[static_cast<std::size_t>(slot)].InUse = 0;
-  cell.ProjectModified = true;
-  FocusWindow(*cell.SubroutineWindows[0]);
-}
-
 bool MainWindow::UserMayClose(core::WindowModel& window) {
   core::Workcell& cell = *m_cell;
   switch (window.Kind()) {
@@ -603,12 +595,11 @@ bool MainWindow::UserMayClose(core::WindowModel& window) {
         m_prompts.Message("Main can't be deleted");
         return false;
       }
-      const std::string& name = cell.Subroutines[static_cast<std::size_t>(slot)].Name;
-      if (m_prompts.MessageBox("Are you sure that you want to delete " + name, "TESKA", core::MsgButtons::YesNo,
-                               core::MsgIcon::Question) == core::Answer::Yes) {
-        // Unloaded from code once the close event is over.
-        QTimer::singleShot(0, this, [this, slot] { RemoveSubroutine(slot); });
-      }
+      // The question and the removal come once the close event is over: the
+      // window is unloaded from code, never from inside its own close.
+      QTimer::singleShot(0, this, [this, slot] {
+        if (language::RemoveSubroutine(*m_cell, slot, m_prompts)) SubroutinesChanged();
+      });
       return false;
     }
     case core::WindowKind::CellDefinition:

@@ -139,7 +139,6 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   void StyleContent(QWidget* content) const;
   QFont DisplayFont() const;
   bool UserMayClose(core::WindowModel& window);
-  void RemoveSubroutine(int slot);
   void NewDefaultCell();
   void AfterFileRead(bool projectRead);
   void BuildOwnMenus(MdiChild& child);
