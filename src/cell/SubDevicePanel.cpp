@@ -157,6 +157,11 @@ void SubDevicePanel::ChooseDevice(const PanelFrame& frame, int listIndex) {
     return;
   }
   conn = static_cast<std::int16_t>(device + 1);
+  // A device that has reported its controller shows exactly its lines: a stored
+  // line it does not have becomes the line 1 the list shows. Against a device
+  // that has not reported, the stored line is kept until a line is chosen.
+  auto& line = Record().ConnLine[static_cast<std::size_t>(frame.Slot)];
+  if (m_reportedKind && m_reportedKind(device) && line >= LineCount(frame)) line = 0;
 }
 
 DeviceLineCounts SubDevicePanel::CountsOf(int deviceIndex) const {

@@ -59,6 +59,26 @@ TEST(SubDevicePanelTest, ReportedControllerDecidesTheLines) {
   const auto& frame = panel.Frames()[0];
   panel.ChooseDevice(frame, 2);
   EXPECT_EQ(panel.LineList(frame).size(), 8u);
+  panel.ChooseLine(frame, 6);
+  // The Corvin has not reported: line 7 is shown as line 1 but kept.
+  panel.ChooseDevice(frame, 1);
+  EXPECT_EQ(f.cell.SubDevices[static_cast<std::size_t>(sensor)].ConnLine[0], 6);
+  // Back on the reporting device the line is one it has; a reporting device
+  // with fewer lines takes the line 1 it shows.
+  panel.ChooseDevice(frame, 2);
+  EXPECT_EQ(f.cell.SubDevices[static_cast<std::size_t>(sensor)].ConnLine[0], 6);
+}
+
+TEST(SubDevicePanelTest, ChoosingAReportingDeviceWithFewerLinesTakesLineOne) {
+  Fixture f;
+  const int sensor = f.Add(subkind::kAnalogSensor);
+  f.cell.SubDevices[static_cast<std::size_t>(sensor)].ConnDevice[0] = 1;  // CORVIN, analog input 4
+  f.cell.SubDevices[static_cast<std::size_t>(sensor)].ConnLine[0] = 3;
+  SubDevicePanel panel(f.cell, sensor, [](int device) -> std::optional<std::int16_t> {
+    return device == 1 ? std::optional<std::int16_t>(3) : std::optional<std::int16_t>(2);  // Osprane: 2 inputs
+  });
+  panel.ChooseDevice(panel.Frames()[0], 2);
+  EXPECT_EQ(f.cell.ConnectionText(sensor, 0, " Analog Input"), "OSPRANE Analog Input 1");
 }
 
 TEST(SubDevicePanelTest, CorvinCannotDriveTheSerialLatch) {
