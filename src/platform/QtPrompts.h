@@ -16,6 +16,10 @@ class QtPrompts : public core::Prompts {
   void SetParent(QWidget* parent) { m_parent = parent; }
   // Opens help at a topic; the error window's "&HELP" button calls it.
   void SetHelpHandler(std::function<void(int)> handler) { m_help = std::move(handler); }
+  // Opens help at a topic through the handler, when there is one.
+  void ShowHelp(int topic) const {
+    if (m_help) m_help(topic);
+  }
 
   core::Answer MessageBox(std::string_view text, std::string_view title, core::MsgButtons buttons,
                           core::MsgIcon icon) override;

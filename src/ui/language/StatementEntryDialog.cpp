@@ -1,5 +1,9 @@
 #include "ui/language/StatementEntryDialog.h"
 
+#include <QShortcut>
+
+#include "platform/QtPrompts.h"
+
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -31,6 +35,13 @@ StatementEntryDialog::StatementEntryDialog(language::StatementEntry& entry, core
   std::tie(m_highlightBack, m_highlightText) = ColourPair(cell, kEditBackground, kEditText);
   setWindowTitle(Q(std::string(language::TemplateText(entry.Statement()))));
   BuildLayout();
+  // F1 opens the statement's own help topic, as the error window's "&HELP" does.
+  auto* help = new QShortcut(QKeySequence::HelpContents, this);
+  connect(help, &QShortcut::activated, this, [this] {
+    if (const auto* qtPrompts = dynamic_cast<const platform::QtPrompts*>(m_prompts)) {
+      qtPrompts->ShowHelp(m_entry->Statement());
+    }
+  });
 }
 
 int StatementEntryDialog::Twips(int twips) const {
