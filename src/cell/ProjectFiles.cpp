@@ -37,6 +37,12 @@ std::optional<Header> ReadHeader(const core::Bytes& data) {
   return h;
 }
 
+// The sections start after the tag and version, which were checked already.
+void SkipHeader(BinaryReader& reader) {
+  std::uint8_t header[kHeaderBytes];
+  reader.ReadBytes(header, kHeaderBytes);
+}
+
 bool KnownVersion(std::int16_t v) { return v == core::kFileVersion || v == core::kOldFileVersion; }
 
 void WriteHeader(BinaryWriter& w, std::string_view tag) {
@@ -105,8 +111,7 @@ bool ReadSeparateCncFile(Workcell& cell, std::size_t slot, const fs::path& path)
     return false;
   }
   BinaryReader reader(data, path.string());
-  std::uint8_t skip[kHeaderBytes];
-  reader.ReadBytes(skip, kHeaderBytes);
+  SkipHeader(reader);
   CurrentFileScope scope(cell, &reader, nullptr, path.string(), header->Version);
   cell.CncWindows[slot]->RunCommand(header->Version == core::kOldFileVersion ? "LoadOld" : "Load");
   return true;
@@ -265,8 +270,7 @@ void ProjectFiles::ReadProjectBytes(Workcell& cell, const core::Bytes& data, con
   const auto header = ReadHeader(data);
   if (!header) throw core::FileFormatError(path, 0, "File " + path + " not valid");
   BinaryReader r(data, path);
-  std::uint8_t skip[kHeaderBytes];
-  r.ReadBytes(skip, kHeaderBytes);
+  SkipHeader(r);
   CurrentFileScope scope(cell, &r, nullptr, path, header->Version);
   cell.OperatingLevel = 2;
   ReadCellDefinition(cell, r, path);
@@ -423,8 +427,7 @@ bool ProjectFiles::ReadDeviceProgram(const core::Bytes& data, const std::string&
   core::DeviceRecord& record = (*cell.FamilyTable(k))[static_cast<std::size_t>(cell.Devices[0].TableIndex)];
   record.FileName = path;
   BinaryReader r(data, path);
-  std::uint8_t skip[kHeaderBytes];
-  r.ReadBytes(skip, kHeaderBytes);
+  SkipHeader(r);
   CurrentFileScope scope(cell, &r, nullptr, path, version);
   const bool cnc = core::FamilyOf(k) == core::DeviceFamily::Cnc;
   cell.DeviceWindow(0)->RunCommand(cnc && version == core::kOldFileVersion ? "LoadOld" : "Load");
@@ -434,10 +437,9 @@ bool ProjectFiles::ReadDeviceProgram(const core::Bytes& data, const std::string&
 namespace {
 
 // Reads a file of any known kind into a workcell. Throws on a damaged file.
-void ReadInto(Workcell& cell, ProjectFiles& files, const core::Bytes& data, const std::string& path,
+void ReadInto(Workcell& cell, const core::Bytes& data, const std::string& path,
               const Header& header, const std::function<bool(const core::Bytes&, const std::string&, std::int16_t,
                                                              std::int16_t)>& readDevice) {
-  (void)files;
   if (header.Tag == "TSK") {
     ProjectFiles::ReadProjectBytes(cell, data, path);
     cell.ProjectFileName = path;
@@ -445,8 +447,7 @@ void ReadInto(Workcell& cell, ProjectFiles& files, const core::Bytes& data, cons
   }
   if (header.Tag == "DEF") {
     BinaryReader r(data, path);
-    std::uint8_t skip[kHeaderBytes];
-    r.ReadBytes(skip, kHeaderBytes);
+    SkipHeader(r);
     CurrentFileScope scope(cell, &r, nullptr, path, header.Version);
     cell.OperatingLevel = 2;
     ReadCellDefinition(cell, r, path);
@@ -498,7 +499,7 @@ bool ProjectFiles::ReadFile(const std::string& path) {
     Workcell scratch({}, cell.Factory());
     scratch.Options = cell.Options;
     ProjectFiles scratchFiles(scratch);
-    ReadInto(scratch, scratchFiles, data, path, *header,
+    ReadInto(scratch, data, path, *header,
              [&scratchFiles](const core::Bytes& d, const std::string& p, std::int16_t k, std::int16_t v) {
                return scratchFiles.ReadDeviceProgram(d, p, k, v);
              });
@@ -513,7 +514,7 @@ bool ProjectFiles::ReadFile(const std::string& path) {
   }
 
   try {
-    ReadInto(cell, *this, data, path, *header,
+    ReadInto(cell, data, path, *header,
              [this](const core::Bytes& d, const std::string& p, std::int16_t k, std::int16_t v) {
                return ReadDeviceProgram(d, p, k, v);
              });
@@ -658,8 +659,7 @@ bool ProjectFiles::LoadDeviceFile(WindowModel& active) {
   }
   try {
     BinaryReader r(data, *chosen);
-    std::uint8_t skip[kHeaderBytes];
-    r.ReadBytes(skip, kHeaderBytes);
+    SkipHeader(r);
     CurrentFileScope scope(cell, &r, nullptr, *chosen, header->Version);
     active.RunCommand("Load");
   } catch (const core::TeskaError& e) {

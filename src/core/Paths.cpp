@@ -1,7 +1,8 @@
 #include "core/Paths.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "core/Text.h"
 
 namespace teska::core {
 namespace fs = std::filesystem;
@@ -23,13 +24,8 @@ std::optional<fs::path> FindFileIgnoringCase(const fs::path& path) {
   if (fs::is_regular_file(path, ec)) return path;
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   const std::string wanted = path.filename().string();
-  auto lower = [](std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-  };
-  const std::string wantedLower = lower(wanted);
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->is_regular_file(ec) && lower(it->path().filename().string()) == wantedLower) return it->path();
+    if (it->is_regular_file(ec) && SameText(it->path().filename().string(), wanted)) return it->path();
   }
   return std::nullopt;
 }

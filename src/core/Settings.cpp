@@ -7,6 +7,7 @@
 
 #include "core/Errors.h"
 #include "core/Numbers.h"
+#include "core/Text.h"
 
 namespace teska::core {
 namespace {
@@ -75,18 +76,6 @@ constexpr std::array<LayoutDefault, 20> kLayoutDefaults{{{"LatheGraph", "1,68,51
                                                          {"Elevation", "70,29,43,41,"},
                                                          {"TeskaStatus", "70,29,1,41,"},
                                                          {"CellDefinition", "1,68,1,48,"}}};
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // Value of the leading hexadecimal digits of a pair, as Val("&H" + pair) reads it.
 std::int32_t HexPair(std::string_view pair) {

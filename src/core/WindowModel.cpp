@@ -1,5 +1,7 @@
 #include "core/WindowModel.h"
 
+#include "core/Text.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -33,10 +35,6 @@ std::unique_ptr<WindowModel> WindowFactory::Create(WindowKind kind) const {
   return std::make_unique<WindowModel>(kind);
 }
 
-bool SameWord(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
+bool SameWord(std::string_view a, std::string_view b) { return SameText(a, b); }
 
 }  // namespace teska::core

@@ -6,20 +6,13 @@
 #include "core/IniFile.h"
 #include "core/Numbers.h"
 #include "core/Prompts.h"
+#include "core/Text.h"
 #include "core/WindowModel.h"
 #include "core/Workcell.h"
 
 namespace teska::hardware {
 
-namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())) != 0) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())) != 0) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
+using core::Trim;
 
 std::vector<SimulatedModuleEntry> ParseSimulatedModules(std::string_view text, std::vector<std::string>& ignored) {
   std::vector<SimulatedModuleEntry> modules;

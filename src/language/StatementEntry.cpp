@@ -8,6 +8,7 @@
 #include "core/DeviceKinds.h"
 #include "core/Numbers.h"
 #include "core/Prompts.h"
+#include "core/Text.h"
 #include "core/Workcell.h"
 
 namespace teska::language {
@@ -40,7 +41,7 @@ std::string Upper(std::string text) {
   return text;
 }
 
-bool SameText(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+using core::SameText;
 
 // "Range -200 To 200": the bounds as numbers are written, without the blank
 // that Str puts in front of a positive number.

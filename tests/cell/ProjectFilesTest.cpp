@@ -29,6 +29,21 @@ struct CountingChooser : cell::AddressChooser {
   }
 };
 
+// Keeps the last message and counts them, answering every prompt with its default.
+struct MessageLog : Prompts {
+  std::string Text;
+  int Messages = 0;
+  Answer MessageBox(std::string_view t, std::string_view, MsgButtons, MsgIcon) override {
+    Text = t;
+    ++Messages;
+    return Answer::Ok;
+  }
+  std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view) override { return {}; }
+  std::optional<std::string> OpenFile(const FileDialogRequest&) override { return {}; }
+  std::optional<std::string> SaveFile(const FileDialogRequest&) override { return {}; }
+  void ErrorWindow(std::string_view, int) override {}
+};
+
 struct Fixture {
   fs::path dir;
   IniFile ini;
@@ -187,17 +202,7 @@ TEST(ProjectFilesTest, DamagedSectionMessageNamesTheDamage) {
   Fixture g;
   g.Add(kind::kCorvin, 1);
   // The detail line names the offset where reading stopped.
-  struct Capture : Prompts {
-    std::string Text;
-    Answer MessageBox(std::string_view t, std::string_view, MsgButtons, MsgIcon) override {
-      Text = t;
-      return Answer::Ok;
-    }
-    std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view) override { return {}; }
-    std::optional<std::string> OpenFile(const FileDialogRequest&) override { return {}; }
-    std::optional<std::string> SaveFile(const FileDialogRequest&) override { return {}; }
-    void ErrorWindow(std::string_view, int) override {}
-  } capture;
+  MessageLog capture;
   g.cell.Services().prompts = &capture;
   EXPECT_FALSE(g.files.ReadFile(p.string()));
   EXPECT_EQ(capture.Text.rfind("File " + p.string() + " not valid", 0), 0u) << capture.Text;
@@ -283,17 +288,7 @@ TEST(ProjectFilesTest, EveryTruncationOfTheDemoProjectFailsCleanly) {
   g.Add(kind::kOsprane, 5);
   g.cell.ProjectFileName = "open.tsk";
   // Counts the messages instead of scripting one per length.
-  struct Counting : Prompts {
-    int Messages = 0;
-    Answer MessageBox(std::string_view, std::string_view, MsgButtons, MsgIcon) override {
-      ++Messages;
-      return Answer::Ok;
-    }
-    std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view) override { return {}; }
-    std::optional<std::string> OpenFile(const FileDialogRequest&) override { return {}; }
-    std::optional<std::string> SaveFile(const FileDialogRequest&) override { return {}; }
-    void ErrorWindow(std::string_view, int) override {}
-  } counting;
+  MessageLog counting;
   g.cell.Services().prompts = &counting;
   const fs::path p = g.dir / "cut.tsk";
   for (std::size_t n = 0; n < demo.size(); ++n) {

@@ -5,7 +5,7 @@
 #include "core/WindowModel.h"
 
 namespace teska::cnc {
-class CncTransferArea;
+struct CncTransferArea;
 }
 namespace teska::language {
 struct EditorServices;
