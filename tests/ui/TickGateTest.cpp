@@ -1,6 +1,7 @@
 // The central tick gate and the service window's panel tick under modal windows.
 #include <QDialog>
 #include <QMessageBox>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include "ui/ServiceWindow.h"
@@ -35,7 +36,12 @@ void TickGateTest::aTickHeldByAMessageBoxRunsOnlyAfterItCloses() {
   QVERIFY(supervision > 0);  // safety supervision is not held
 
   box.close();
-  QTRY_VERIFY_WITH_TIMEOUT(ticks > 0, 1000);
+  // Look as soon as the first tick has run: a coarse wait here would also
+  // let the timer's ordinary ticks in on a loaded machine.
+  QElapsedTimer waited;
+  waited.start();
+  while (ticks == 0 && waited.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  QVERIFY(ticks > 0);
   // The held ticks ran once, not once per missed timeout.
   QVERIFY(ticks <= 2);
 }
