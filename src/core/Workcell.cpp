@@ -152,7 +152,13 @@ int Workcell::TakeFreeSlot(std::vector<DeviceRecord>& table, std::vector<std::un
 
 void Workcell::BindChannel(int entry, std::int16_t k, std::int16_t address) {
   // Only device indexes 0..7 have an I/O channel.
-  if (m_services.channels && entry >= 0 && entry <= 7) m_services.channels->BindChannel(static_cast<std::int16_t>(entry), k, address);
+  if (!m_services.channels || entry < 0 || entry > 7) return;
+  const auto channel = static_cast<std::int16_t>(entry);
+  m_services.channels->BindChannel(channel, k, address);
+  // A robot's channel takes the robot's teach mode with it.
+  for (const DeviceRecord& r : Robots) {
+    if (r.Free == 0 && r.EntryIndex == entry && k != kind::kFree) m_services.channels->SetTeachMode(channel, r.TeachMode);
+  }
 }
 
 bool Workcell::InstallDevice(std::int16_t k, int& entry) {

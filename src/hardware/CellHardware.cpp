@@ -73,34 +73,36 @@ std::unique_ptr<SimulatedUsbModules> MakeSimulatedModules(const std::vector<Simu
   return sim;
 }
 
-CellHardware::CellHardware(const UsbSettings& settings, core::Prompts* prompts, core::Clock* clock) {
-  if (settings.Backend == UsbBackend::Simulated) {
-    auto sim = MakeSimulatedModules(settings.Modules);
+CellHardware::CellHardware(UsbSettings settings, core::Prompts& prompts, core::Clock& clock, RunControl& run,
+                           core::EventPump& events)
+    : m_settings(std::move(settings)), m_prompts(prompts) {
+  if (m_settings.Backend == UsbBackend::Simulated) {
+    auto sim = MakeSimulatedModules(m_settings.Modules);
     m_simulated = sim.get();
     m_library = std::move(sim);
-  } else if (settings.Backend == UsbBackend::None) {
+  } else if (m_settings.Backend == UsbBackend::None) {
     m_library = std::make_unique<NoUsbModules>();
   }
   // "absent" leaves the library out: offline without a word, as when the
   // library is not installed.
-  m_io = std::make_unique<IoLayer>(IoServices{m_library.get(), prompts, clock, &m_machines, &m_machines});
+  m_io = std::make_unique<IoLayer>(
+      IoServices{m_library.get(), &prompts, &clock, &m_machines, &m_machines, &run, &events});
+}
+
+void CellHardware::Initialise() {
+  if (!m_settings.Ignored.empty()) {
+    std::string items;
+    for (const std::string& item : m_settings.Ignored) items += (items.empty() ? "" : ", ") + item;
+    m_prompts.Message("Settings left out of section System of teska.ini: " + items, "TESKA",
+                      core::MsgIcon::Exclamation);
+  }
+  m_io->InitialiseUsb();
 }
 
 void CellHardware::Attach(core::Workcell& cell) {
   cell.Services().channels = m_io.get();
   cell.Services().driver = &m_machines;
   m_io->AttachWorkcell(&cell);
-}
-
-std::unique_ptr<CellHardware> CellHardware::FromIni(const core::IniFile& ini, core::Prompts* prompts,
-                                                    core::Clock* clock) {
-  const UsbSettings settings = ReadUsbSettings(ini);
-  if (!settings.Ignored.empty() && prompts) {
-    std::string items;
-    for (const std::string& item : settings.Ignored) items += (items.empty() ? "" : ", ") + item;
-    prompts->Message("Settings left out of section System of teska.ini: " + items, "TESKA", core::MsgIcon::Exclamation);
-  }
-  return std::make_unique<CellHardware>(settings, prompts, clock);
 }
 
 }  // namespace teska::hardware

@@ -15,6 +15,7 @@
 #include "hardware/SimulatedUsbModules.h"
 
 namespace teska::core {
+class EventPump;
 class IniFile;
 class Prompts;
 class Clock;
@@ -58,9 +59,13 @@ std::unique_ptr<SimulatedUsbModules> MakeSimulatedModules(const std::vector<Simu
 
 class CellHardware {
  public:
-  CellHardware(const UsbSettings& settings, core::Prompts* prompts, core::Clock* clock);
-  // Reads the settings and warns once about any item it had to leave out.
-  static std::unique_ptr<CellHardware> FromIni(const core::IniFile& ini, core::Prompts* prompts, core::Clock* clock);
+  CellHardware(UsbSettings settings, core::Prompts& prompts, core::Clock& clock, RunControl& run,
+               core::EventPump& events);
+
+  // Start-up: warns once about any item of the settings that was left out,
+  // then finds the USB modules (or settles on running offline).
+  void Initialise();
+  const UsbSettings& Settings() const { return m_settings; }
 
   // Points the workcell's channel and driver services here and lets the stop
   // operations reach the cell's devices.
@@ -74,6 +79,8 @@ class CellHardware {
   SimulatedUsbModules* Simulated() { return m_simulated; }
 
  private:
+  UsbSettings m_settings;
+  core::Prompts& m_prompts;
   std::unique_ptr<UsbModuleLibrary> m_library;
   SimulatedUsbModules* m_simulated = nullptr;
   SimulatedMachine m_machines;

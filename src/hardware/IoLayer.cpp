@@ -5,6 +5,7 @@
 
 #include "core/Clock.h"
 #include "core/DeviceKinds.h"
+#include "core/EventPump.h"
 #include "core/MachineDriver.h"
 #include "core/Prompts.h"
 #include "core/Workcell.h"
@@ -176,12 +177,14 @@ bool IoLayer::Transfer(std::int16_t channel, std::uint8_t port, std::uint8_t* va
   const std::string_view title = dir == Direction::Out ? kOutTitle : kInpTitle;
   const Channel* ch = ChannelOf(channel);
   if (ch == nullptr || ch->ModuleName.empty()) {
+    ++m_failedTransfers;
     HardwareFault("Invalid device name", title);
     return false;
   }
   UsbModuleLibrary& lib = *m_services.library;
   UsbHandle h = 0;
   if (lib.QuickUsbOpen(h, ch->ModuleName.c_str()) == 0) {
+    ++m_failedTransfers;
     HardwareFault((dir == Direction::Out ? "Cannot open device:" : "Cannot open device:  ") + ch->ModuleName, title);
     return false;
   }
@@ -190,6 +193,8 @@ bool IoLayer::Transfer(std::int16_t channel, std::uint8_t port, std::uint8_t* va
                                         : lib.QuickUsbReadPort(h, port, value, &length) != 0;
   lib.QuickUsbClose(h);
   if (!ok) {
+    *value = 0;
+    ++m_failedTransfers;
     HardwareFault(dir == Direction::Out ? "Out failed" : "Inp failed", title);
     return false;
   }
@@ -311,7 +316,7 @@ void IoLayer::PulseDeviceOutput(std::int16_t device, int line, std::int16_t coun
     for (int i = 0; i <= count && IsOnline(); ++i) {
       ch->OutputLatch = static_cast<std::uint8_t>(ch->OutputLatch ^ Bit(line));
       WriteCorvinLatch(device, ch->OutputLatch);
-      if (m_pumpEvents) m_pumpEvents();
+      if (m_services.events) m_services.events->PumpEvents();
       W(device, 2, 0);
       W(device, 2, 0);
       ch->OutputLatch = static_cast<std::uint8_t>(ch->OutputLatch ^ Bit(line));
@@ -425,6 +430,12 @@ bool IoLayer::EmergencyStop() {
 }
 
 void IoLayer::StopAllDevices() {
+  const bool running = m_services.run != nullptr && m_services.run->ExecutionRunning();
+  StopDevices(running);
+  if (running) m_services.run->EndExecution();
+}
+
+void IoLayer::StopDevices(bool executionRunning) {
   if (m_cell == nullptr) return;
   for (const core::DeviceRecord& r : m_cell->CncMachines) {
     if (r.Free != 0 || r.EntryIndex < 0 || r.EntryIndex >= static_cast<int>(m_cell->Devices.size())) continue;
@@ -437,13 +448,17 @@ void IoLayer::StopAllDevices() {
       m_cell->Devices[static_cast<std::size_t>(r.EntryIndex)].TransferFile = 0;
     }
   }
-  if (m_run == nullptr || !m_run->ExecutionRunning()) return;
+  if (!executionRunning) return;
   for (std::size_t d = 0; d < m_cell->Devices.size(); ++d) {
     const std::int16_t k = m_cell->Devices[d].Kind;
-    if (k == core::kind::kOsprane || k == core::kind::kOspranePlus) SendRobotCommand(static_cast<std::int16_t>(d), 80, 46);
+    const Channel* ch = ChannelOf(static_cast<std::int16_t>(d));
+    // An arm whose address has no module cannot be reached; its stop is not a
+    // port failure.
+    if ((k == core::kind::kOsprane || k == core::kind::kOspranePlus) && ch != nullptr && !ch->ModuleName.empty()) {
+      SendRobotCommand(static_cast<std::int16_t>(d), 80, 46);
+    }
   }
   for (core::DeviceEntry& e : m_cell->Devices) e.RunMode = 0;
-  m_run->EndExecution();
 }
 
 void IoLayer::HardwareFault(std::string_view text, std::string_view title) {
@@ -451,12 +466,14 @@ void IoLayer::HardwareFault(std::string_view text, std::string_view title) {
   if (m_inFault) return;
   m_inFault = true;
   if (IsOnline()) {
-    // Stop what can still be reached, end a run, then leave the hardware alone.
+    // Stop what can still be reached and end a run, then leave the hardware
+    // alone. An Osprane takes a stop command that needs no read. A Corvin has
+    // none: holding it would mean sending it what was read from a port that
+    // has just failed, so it keeps the last target it was given.
     StopAllDevices();
     for (std::int16_t d = 0; d < kChannelCount; ++d) {
-      const std::int16_t k = m_channels[static_cast<std::size_t>(d)].Kind;
-      if (k == core::kind::kCorvin) HoldCorvin(d);
-      if (k == core::kind::kOsprane) SendRobotCommand(d, 80, 46);
+      const Channel& ch = m_channels[static_cast<std::size_t>(d)];
+      if (ch.Kind == core::kind::kOsprane && !ch.ModuleName.empty()) SendRobotCommand(d, 80, 46);
     }
     for (std::int16_t d = 0; d < kChannelCount; ++d) SetRobotOffline(d);
   }

@@ -17,6 +17,7 @@
 
 namespace teska::core {
 class Clock;
+class EventPump;
 class MachineDriver;
 class Prompts;
 class Workcell;
@@ -34,15 +35,15 @@ using DeviceInputs = std::array<std::int16_t, 26>;
 // the devices and takes the program offline instead of ending it.
 inline constexpr std::string_view kContinuesOffline = "TESKA will continue OFFLINE";
 
-// What the stop operations need from program execution; the interpreter
-// implements it.
+// What the stop operations need from program execution; the session connects
+// the TESKA run to it.
 class RunControl {
  public:
   virtual ~RunControl() = default;
   virtual bool ExecutionRunning() const = 0;
-  // Clears the running flag and resets what the run showed: robot speed bars
-  // and grids, the copy buffer of robot lines, running subroutine captions and
-  // the peripheral run states.
+  // Ends the run at once, the devices having been stopped already: clears the
+  // running flag and resets what the run showed (running subroutine captions,
+  // robot grids, the peripheral run states).
   virtual void EndExecution() = 0;
 };
 
@@ -52,6 +53,11 @@ struct IoServices {
   core::Clock* clock = nullptr;
   core::MachineDriver* driver = nullptr;
   CncMachineLink* machines = nullptr;
+  // The program's run; null where no program runs (a bench set-up of the layer).
+  RunControl* run = nullptr;
+  // Lets other events run inside the pulse loop of a Corvin output; null where
+  // there are none.
+  core::EventPump* events = nullptr;
 };
 
 class IoLayer : public core::DeviceChannels {
@@ -69,9 +75,6 @@ class IoLayer : public core::DeviceChannels {
 
   // The workcell whose devices the stop operations reach; may stay unset.
   void AttachWorkcell(core::Workcell* cell) { m_cell = cell; }
-  void SetRunControl(RunControl* run) { m_run = run; }
-  // Lets other events run inside the pulse loop of a Corvin output.
-  void SetEventPump(std::function<void()> pump) { m_pumpEvents = std::move(pump); }
   // Told after every status read of an arm whether its gripper reads closed,
   // so the arm graphics can colour it.
   void SetGripperListener(std::function<void(std::int16_t device, bool closed)> listener) {
@@ -88,6 +91,7 @@ class IoLayer : public core::DeviceChannels {
   // The passes of the speed test of the last module set up.
   int LastSpeed() const { return m_lastSpeed; }
   void BindChannel(std::int16_t channel, std::int16_t kind, std::int16_t address) override;
+  void SetTeachMode(std::int16_t device, std::int16_t mode) override;
   const Channel& ChannelAt(int channel) const { return m_channels.at(static_cast<std::size_t>(channel)); }
 
   // --- Ports and registers ---
@@ -113,7 +117,15 @@ class IoLayer : public core::DeviceChannels {
   // --- Execution stops ---
   // True when the user chose to continue execution.
   bool EmergencyStop();
+  // Abort, leaving online mode, a hardware fault: stops every device and, when
+  // a program runs, ends the run.
   void StopAllDevices();
+  // The device stops of StopAllDevices, at the end of a run (executionRunning)
+  // or outside one: running CNC machines are aborted; a run also stops every
+  // Osprane and Osprane+ and clears every device's run mode.
+  void StopDevices(bool executionRunning);
+  // Port transfers that have failed since start-up.
+  int FailedTransfers() const { return m_failedTransfers; }
 
   // --- Arm controllers ---
   void ReadRobotStatus(std::int16_t device, RobotStatus& status);
@@ -121,7 +133,6 @@ class IoLayer : public core::DeviceChannels {
   void SendRobotTargets(std::int16_t device, const RobotStatus& status);
   void SendWaistTarget(std::int16_t device, const RobotStatus& status);
   void SendRobotCommand(std::int16_t device, std::uint8_t reg, std::uint8_t value);
-  void SetTeachMode(std::int16_t device, std::int16_t mode);
   void SetRobotOnline(std::int16_t device);
   void SetRobotOffline(std::int16_t device);
   // Called by the robot and Cartesian windows; the controllers have no such
@@ -157,11 +168,10 @@ class IoLayer : public core::DeviceChannels {
 
   IoServices m_services;
   core::Workcell* m_cell = nullptr;
-  RunControl* m_run = nullptr;
-  std::function<void()> m_pumpEvents;
   std::function<void(std::int16_t, bool)> m_gripperListener;
   std::int16_t m_online = 0;
   bool m_inFault = false;
+  int m_failedTransfers = 0;
   int m_lastSpeed = 0;
   std::array<std::string, kModuleSlots> m_found;
   std::array<Channel, kChannelCount> m_channels;

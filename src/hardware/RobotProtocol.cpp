@@ -260,9 +260,13 @@ void IoLayer::HoldCorvin(std::int16_t device) {
   RobotStatus s{};
   std::copy(ch->Record.begin(), ch->Record.end(), s.begin());
   if (IsOnline() && !ch->ModuleName.empty()) {
+    const int failedBefore = m_failedTransfers;
     ReadCorvin(device, s);
-    for (std::size_t i = 0; i < 6; ++i) s[i] = s[10 + i];
-    SendRobotTargets(device, s);
+    // Only what was read whole and well becomes a target.
+    if (m_failedTransfers == failedBefore) {
+      for (std::size_t i = 0; i < 6; ++i) s[i] = s[10 + i];
+      SendRobotTargets(device, s);
+    }
   }
   // The simulation holds too: its targets become where the arm stands.
   for (std::size_t i = 0; i < 8; ++i) ch->Record[i] = ch->Record[10 + i];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "core/Clock.h"
 #include "core/Numbers.h"
@@ -178,10 +179,10 @@ bool Interpreter::ChooseOnline() {
   forEachRobot([&](int slot, core::DeviceRecord& robot) {
     anyDevice = true;
     devices.SetRobotOffline(slot);
-    if (robot.TeachMode != 1) {
-      devices.SetTeachMode(slot, 1);
-      robot.TeachMode = 1;
-    }
+    // Runs are made in the normal teach mode, and the device's channel is told
+    // so even when the record says so already.
+    robot.TeachMode = 1;
+    devices.SetTeachMode(slot, 1);
   });
   forEachCnc([&](int slot) {
     anyDevice = true;
@@ -211,7 +212,7 @@ void Interpreter::Tick() {
   m_inTick = true;
   bool anyRunning = false;
   bool endRun = false;
-  for (std::size_t i = 0; i < m_cell.Subroutines.size(); ++i) {
+  for (std::size_t i = 0; i < m_cell.Subroutines.size() && Running(); ++i) {
     if (m_cell.Subroutines[i].RunState == 0) continue;
     anyRunning = true;
     if (ExecuteStep(static_cast<int>(i)) != -1) {
@@ -220,7 +221,9 @@ void Interpreter::Tick() {
     }
   }
   m_inTick = false;
-  if (endRun || !anyRunning) EndRun();
+  const bool requested = std::exchange(m_endRequested, false);
+  // The run may have ended inside the tick already (a hardware failure).
+  if (Running() && (requested || endRun || !anyRunning)) FinishRun(true);
 }
 
 void Interpreter::Pause() {
@@ -245,10 +248,21 @@ void Interpreter::EmergencyStop() {
   const bool carryOn = answered ? *answered
                                 : Ask("Emergency stop, Continue execution?", "TESKA", core::MsgIcon::Question,
                                       core::Answer::No) == core::Answer::Yes;
-  if (!carryOn) EndRun();
+  // A hardware failure while stopping may have ended the run already.
+  if (!carryOn && Running()) EndRun();
 }
 
 void Interpreter::EndRun() {
+  if (m_inTick && Running()) {
+    m_endRequested = true;
+    return;
+  }
+  FinishRun(true);
+}
+
+void Interpreter::EndRunAfterHardwareStop() { FinishRun(false); }
+
+void Interpreter::FinishRun(bool stopDevices) {
   core::Prompts* prompts = m_cell.Services().prompts;
   if (prompts) prompts->SetBusy(true);
   if (m_printerUsed) {
@@ -256,7 +270,7 @@ void Interpreter::EndRun() {
     m_printerUsed = false;
   }
   const bool runActive = Running();
-  Devices().StopAllDevices(runActive);
+  if (stopDevices) Devices().StopAllDevices(runActive);
   if (runActive) {
     m_executionMode = 0;
     for (core::DeviceEntry& device : m_cell.Devices) device.RunMode = 0;
@@ -314,6 +328,9 @@ int Interpreter::ExecuteStep(int subroutine) {
     }
     StepContext step{*this, subroutine, lineNumber, line, thread};
     StepOutcome outcome = Execute(step);
+    // A hardware failure inside the statement has ended the run already; its
+    // message has been shown.
+    if (!Running()) return 0;
     switch (outcome.What) {
       case StepOutcome::Kind::Wait:
         return -1;

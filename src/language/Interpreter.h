@@ -114,8 +114,13 @@ class Interpreter {
   int ExecuteStep(int subroutine);
   void Pause();
   void Continue();
-  // Ends the run: the execution window closes.
+  // Ends the run: the devices stop and the execution window closes. Asked for
+  // while a tick runs (a button pressed while a long statement lets other
+  // events run), the run ends once that tick is over.
   void EndRun();
+  // Ends the run at once, even inside a tick, after the hardware has stopped
+  // every device itself (a port failure).
+  void EndRunAfterHardwareStop();
   // The Emergency Stop button: stops the hardware and asks whether to go on.
   void EmergencyStop();
   bool EmergencyStopEnabled() const { return Running() && m_runOnline; }
@@ -155,6 +160,7 @@ class Interpreter {
   };
 
   bool ChooseOnline();
+  void FinishRun(bool stopDevices);
   StepOutcome Execute(StepContext& step);
   StepOutcome Unavailable(const StatementLine& line) const;
   StepOutcome SkipBlock(int subroutine, int lineNumber);
@@ -193,6 +199,7 @@ class Interpreter {
   bool m_printerUsed = false;
   bool m_paused = false;
   bool m_inTick = false;
+  bool m_endRequested = false;
 };
 
 }  // namespace teska::language

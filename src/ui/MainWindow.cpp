@@ -15,9 +15,8 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstdlib>
 
-#include "app/common/DomainWindows.h"
-#include "app/common/HardwareDevices.h"
 #include "hardware/RobotStatus.h"
 #include "core/DeviceKinds.h"
 #include "core/Errors.h"
@@ -61,28 +60,26 @@ QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 
 }  // namespace
 
-MainWindow::MainWindow(StartOptions options)
+DesktopSession::DesktopSession(StartOptions options)
     : m_options(std::move(options)),
-      m_ini(m_options.ProgramFolder / "teska.ini"),
-      m_prompts(this),
       m_printer(QString::fromStdString((m_options.ProgramFolder / "listing.pdf").string())),
-      m_keys(platform::CreateSystemKeystrokeSink()) {
+      m_keys(platform::CreateSystemKeystrokeSink()),
+      m_session({m_prompts, m_clock, m_printer, *m_keys, m_pump, m_host},
+                // TESKA_USB_BACKEND overrides the setting, so that automated runs
+                // (tests, screenshots) can start without the modules' messages.
+                {m_options.ProgramFolder, session::BackendFromEnvironment(std::getenv("TESKA_USB_BACKEND")), {}}) {}
+
+MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)), m_cell(&m_session.Cell()) {
   setObjectName(QStringLiteral("TESKA4"));
   setWindowTitle(Q(core::kVersionCaption));
+  m_prompts.SetParent(this);
+  m_host.Target = this;
   m_mdi = new QMdiArea(this);
   m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(m_mdi);
   resize(1200, 800);
 
-  core::WorkcellServices services;
-  services.prompts = &m_prompts;
-  services.ini = &m_ini;
-  services.host = this;
-  m_editorServices.Printer = &m_printer;
-  m_editorServices.Keystrokes = m_keys.get();
-  m_cell = std::make_unique<core::Workcell>(services,
-                                            app::DomainWindowFactory({&m_transferArea, &m_editorServices}));
   m_addresses = std::make_unique<QtAddressChooser>(*m_cell, this, [this](const std::string&) { Help().ShowContents(); });
   m_files = std::make_unique<cell::ProjectFiles>(*m_cell, m_addresses.get());
   // The small "Loading" window while a file is read.
@@ -104,6 +101,7 @@ MainWindow::MainWindow(StartOptions options)
 
   // The service window comes before every other window and goes after them.
   m_gate = new TickGate(this);
+  m_pump.SetGate(m_gate);
   m_service = std::make_unique<ServiceWindow>(*m_gate);
 
   m_commands = std::make_unique<MenuCommands>(*this);
@@ -122,10 +120,10 @@ MainWindow::MainWindow(StartOptions options)
 }
 
 MainWindow::~MainWindow() {
-  // Views go first: they point into the workcell's window models.
-  for (auto& [model, child] : m_children) delete child;
-  m_children.clear();
-  m_service.reset();
+  // The widgets go after this body, the session after them; in between
+  // nothing may call back into this half-gone window.
+  m_host.Target = nullptr;
+  disconnect(m_mdi, nullptr, this, nullptr);
 }
 
 platform::HelpBrowser& MainWindow::Help() {
@@ -167,24 +165,8 @@ void MainWindow::FirstActivation() {
   core::Workcell& cell = *m_cell;
 
   // The USB I/O layer first: find the modules or run offline.
-  // TESKA_USB_BACKEND overrides the setting, so that automated runs (tests,
-  // screenshots) can start without the start-up messages of the modules.
-  const QString backendOverride = qEnvironmentVariable("TESKA_USB_BACKEND");
-  const auto overridden = hardware::ParseUsbBackend(backendOverride.toStdString());
-  if (overridden) {
-    hardware::UsbSettings settings = hardware::ReadUsbSettings(m_ini);
-    settings.Backend = *overridden;
-    m_hardware = std::make_unique<hardware::CellHardware>(settings, &m_prompts, &m_clock);
-  } else {
-    m_hardware = hardware::CellHardware::FromIni(m_ini, &m_prompts, &m_clock);
-  }
-  m_hardware->Attach(cell);
-  m_hardware->Io().InitialiseUsb();
-  // Runs see the cell's devices through the same layer.
-  m_runDevices = std::make_unique<app::HardwareDevices>(cell, m_hardware->Io());
-  language::ExecutionServices runServices;
-  runServices.devices = m_runDevices.get();
-  m_run = AttachRunController(*this, nullptr, runServices);
+  m_session.StartHardware();
+  m_run = AttachRunController(*this);
 
   // Settings, demo files, palette, level, tables, colours, options and font.
   core::StartupEnvironment env;
@@ -197,9 +179,7 @@ void MainWindow::FirstActivation() {
     if (family != general) env.ScreenFonts.push_back(family.toStdString());
   }
   env.MainInnerWidthTwips = PixelsToTwips(m_mdi->viewport()->width(), this);
-  core::LoadStartupSettings(cell, m_ini, env, m_prompts);
-
-  language::Statements();  // builds the statement table once, before any project
+  m_session.LoadStartupSettings(env);
 
   const std::string& file = m_options.CommandLine.FileToOpen;
   if (!file.empty() || m_options.AskForFileAtStart) {
@@ -368,7 +348,7 @@ QWidget* MainWindow::CreateContent(core::WindowModel& window) {
 void MainWindow::PlaceWindow(MdiChild& child) {
   if (child.isMinimized() || child.isMaximized() || child.LayoutKey.isEmpty()) return;
   try {
-    const auto layout = core::ReadWindowLayout(m_ini, child.LayoutKey.toStdString());
+    const auto layout = core::ReadWindowLayout(m_session.Ini(), child.LayoutKey.toStdString());
     if (!layout) return;
     const QSize area = m_mdi->viewport()->size();
     const core::PixelRect r = core::PlaceRect(*layout, area.width(), area.height());
@@ -453,9 +433,9 @@ void MainWindow::OpenSubDevicePanel(int index) {
   // The lines a device offers follow the controller it reports; a device that
   // does not answer has reported nothing.
   auto reported = [this](int device) -> std::optional<std::int16_t> {
-    if (!m_hardware || device < 0 || device >= static_cast<int>(m_cell->Devices.size())) return std::nullopt;
+    if (device < 0 || device >= static_cast<int>(m_cell->Devices.size())) return std::nullopt;
     hardware::RobotStatus status{};
-    m_hardware->Io().ReadRobotStatus(static_cast<std::int16_t>(device), status);
+    m_session.Io().ReadRobotStatus(static_cast<std::int16_t>(device), status);
     if (status[hardware::status::kConnection] == 0 || status[hardware::status::kControllerKind] == 0) {
       return std::nullopt;
     }
@@ -527,7 +507,7 @@ void MainWindow::RefreshWindowMenus() {
     const int entry = core::DeviceEntryOfWindow(cell, model);
     const std::string name = entry >= 0 ? cell.Devices[static_cast<std::size_t>(entry)].Name : std::string();
     m_menus = core::BuildWindowMenus(model.Kind(), name);
-    const int iniLevel = core::ClampLevel(m_ini.ReadInt("PulseBoard", "Level", 2));
+    const int iniLevel = core::ClampLevel(m_session.Ini().ReadInt("PulseBoard", "Level", 2));
     core::RefreshWindowMenus(cell, model.Kind(), iniLevel, m_menus);
     if (cell::CellDefinitionEditor* editor = CellEditorOf(cell)) {
       ApplyCellMenuState(editor->UpdateCellMenu(CellMenuOwnerOf(model.Kind())), model.Kind(), m_menus);
@@ -621,7 +601,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // The service window goes after the save prompt, before the settings.
     m_service.reset();
     try {
-      core::WriteShutdownSettings(*m_cell, m_ini);
+      core::WriteShutdownSettings(*m_cell, m_session.Ini());
     } catch (const core::TeskaError& e) {
       m_prompts.Message(e.what(), "TESKA", core::MsgIcon::Exclamation);
     }

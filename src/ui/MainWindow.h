@@ -13,18 +13,16 @@
 #include <optional>
 
 #include "cell/ProjectFiles.h"
-#include "cnc/CncTransferArea.h"
 #include "core/Clock.h"
 #include "core/IniFile.h"
 #include "core/KeystrokeSink.h"
 #include "core/Settings.h"
 #include "core/WindowMenus.h"
 #include "core/Workcell.h"
-#include "hardware/CellHardware.h"
-#include "language/ExecutionServices.h"
-#include "language/SubroutineEditor.h"
 #include "platform/PrinterOutput.h"
 #include "platform/QtPrompts.h"
+#include "session/Session.h"
+#include "ui/TickGate.h"
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -53,23 +51,72 @@ struct StartOptions {
   bool AskForFileAtStart = false;
 };
 
-class MainWindow : public QMainWindow, private core::WorkcellHost {
+// What the desktop hands its session and the session itself. A virtual base of
+// the main window, so that it is made before the window's first widget and goes
+// after its last one: nothing a view or the run controller points into goes
+// before them.
+class DesktopSession {
+ protected:
+  // Passes the workcell's calls to the main window once it exists.
+  class HostRelay : public core::WorkcellHost {
+   public:
+    core::WorkcellHost* Target = nullptr;
+    void WindowLoaded(core::WindowModel& window) override {
+      if (Target) Target->WindowLoaded(window);
+    }
+    void WindowUnloaded(core::WindowModel& window) override {
+      if (Target) Target->WindowUnloaded(window);
+    }
+    void LoadGraphicsWindows() override {
+      if (Target) Target->LoadGraphicsWindows();
+    }
+    void CloseStatusWindow() override {
+      if (Target) Target->CloseStatusWindow();
+    }
+    void SetMainTitle(std::string_view title) override {
+      if (Target) Target->SetMainTitle(title);
+    }
+    void OpenSubDevicePanel(int index) override {
+      if (Target) Target->OpenSubDevicePanel(index);
+    }
+    void RefreshCellGrid() override {
+      if (Target) Target->RefreshCellGrid();
+    }
+    void RebuildStatusTables() override {
+      if (Target) Target->RebuildStatusTables();
+    }
+  };
+
+  explicit DesktopSession(StartOptions options);
+
+  StartOptions m_options;
+  platform::QtPrompts m_prompts;
+  core::SystemClock m_clock;
+  platform::PrinterOutput m_printer;
+  std::unique_ptr<core::KeystrokeSink> m_keys;
+  GatePump m_pump;
+  HostRelay m_host;
+  session::Session m_session;
+};
+
+class MainWindow : public QMainWindow, private virtual DesktopSession, private core::WorkcellHost {
   Q_OBJECT
 
  public:
   explicit MainWindow(StartOptions options);
   ~MainWindow() override;
 
-  core::Workcell& Cell() { return *m_cell; }
+  session::Session& Session() { return m_session; }
+  core::Workcell& Cell() { return m_session.Cell(); }
   cell::ProjectFiles& Files() { return *m_files; }
-  // The cell's hardware layer; null until the first activation.
-  hardware::CellHardware* Hardware() { return m_hardware.get(); }
+  // The cell's hardware layer (USB modules found at the first activation).
+  hardware::CellHardware& Hardware() { return m_session.Hardware(); }
   // Runs of the TESKA program: start, tick, pause, end; null until the first
   // activation has set up the hardware the runs use.
   RunController* Runs() { return m_run; }
   // Where typed listings go: the focused window on X11, else a recording.
   core::KeystrokeSink& Keystrokes() { return *m_keys; }
-  core::IniFile& Ini() { return m_ini; }
+  core::IniFile& Ini() { return m_session.Ini(); }
   platform::QtPrompts& Prompts() { return m_prompts; }
   QMdiArea* Mdi() const { return m_mdi; }
   TickGate& Gate() { return *m_gate; }
@@ -147,17 +194,7 @@ class MainWindow : public QMainWindow, private core::WorkcellHost {
   void StorePlacements();
   void ApplyStoredPlacements();
 
-  StartOptions m_options;
-  core::IniFile m_ini;
-  platform::QtPrompts m_prompts;
-  core::SystemClock m_clock;
-  cnc::CncTransferArea m_transferArea;
-  platform::PrinterOutput m_printer;
-  std::unique_ptr<core::KeystrokeSink> m_keys;
-  language::EditorServices m_editorServices;
-  std::unique_ptr<hardware::CellHardware> m_hardware;
-  std::unique_ptr<language::ExecutionDevices> m_runDevices;
-  std::unique_ptr<core::Workcell> m_cell;
+  core::Workcell* m_cell;
   std::unique_ptr<cell::AddressChooser> m_addresses;
   std::unique_ptr<cell::ProjectFiles> m_files;
   QMdiArea* m_mdi = nullptr;

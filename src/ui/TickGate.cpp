@@ -100,6 +100,13 @@ void TickGate::Run(const std::shared_ptr<Source>& source) {
   if (source->Tick) source->Tick();
 }
 
+void TickGate::PumpEvents() {
+  if (m_pumping) return;
+  m_pumping = true;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  m_pumping = false;
+}
+
 void TickGate::ReleaseHeld() {
   // Copy: a released tick may add or remove activities.
   std::vector<std::shared_ptr<Source>> held;

@@ -6,10 +6,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <map>
 #include <memory>
+
+#include "core/EventPump.h"
 
 class QWidget;
 
@@ -46,6 +49,10 @@ class TickGate : public QObject {
   bool Held(Id id) const;
   // True while any tick handler runs.
   bool Busy() const { return m_depth > 0; }
+  // Lets the waiting events run from inside a tick's long loop (a pulse train):
+  // clicks and paints are handled while every other tick stays held, as inside
+  // any tick; a pump inside a pump does nothing.
+  void PumpEvents();
 
  private:
   struct Source {
@@ -63,6 +70,19 @@ class TickGate : public QObject {
   QTimer m_release;  // looks for held ticks that may run now
   Id m_nextId = 1;
   int m_depth = 0;
+  bool m_pumping = false;
+};
+
+// The session's event pump on the desktop: through the gate, while it exists.
+class GatePump : public core::EventPump {
+ public:
+  void SetGate(TickGate* gate) { m_gate = gate; }
+  void PumpEvents() override {
+    if (m_gate) m_gate->PumpEvents();
+  }
+
+ private:
+  QPointer<TickGate> m_gate;
 };
 
 }  // namespace teska::ui

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/common/DomainWindows.h"
+#include "session/DomainWindows.h"
 #include "cell/ProjectFiles.h"
 #include "core/Workcell.h"
 #include "language/SubroutineEditor.h"
@@ -124,7 +124,7 @@ Bytes HandBuiltProject() {
 
 TEST(HandBuiltProjectTest, ReadsWritesBackIdenticallyAndTheCommandLineToolDescribesIt) {
   const Bytes file = HandBuiltProject();
-  core::Workcell cell({}, app::DomainWindowFactory());
+  core::Workcell cell({}, session::DomainWindowFactory());
   cell.Options[core::option::kUseProjectColours] = -1;  // the file's colours are taken
   cell::ProjectFiles::ReadProjectBytes(cell, file, "hand.tsk");
   EXPECT_EQ(cell.CheckInvariants(), "");

@@ -1,6 +1,6 @@
 #include "cell/ProjectFiles.h"
 
-#include "app/common/DomainWindows.h"
+#include "session/DomainWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-WindowFactory Factory() { return app::DomainWindowFactory(); }
+WindowFactory Factory() { return session::DomainWindowFactory(); }
 
 struct CountingChooser : cell::AddressChooser {
   int Asked = 0;

@@ -21,6 +21,8 @@ struct RecordingChannels : DeviceChannels {
   void BindChannel(std::int16_t channel, std::int16_t k, std::int16_t address) override {
     Calls.push_back({channel, k, address});
   }
+  std::vector<std::pair<std::int16_t, std::int16_t>> TeachModes;
+  void SetTeachMode(std::int16_t channel, std::int16_t mode) override { TeachModes.emplace_back(channel, mode); }
 };
 
 // Plays the part of a sub-device panel: wires the slots it is told to.
@@ -117,6 +119,8 @@ TEST(WorkcellTest, RobotInstallFillsTheRecordBindsAndLoadsItsWindow) {
   ASSERT_EQ(channels.Calls.size(), 1u);
   EXPECT_EQ(channels.Calls[0].Channel, 3);
   EXPECT_EQ(channels.Calls[0].Address, 5);
+  // The channel learns the arm's teach mode, so that its status reads leave the outputs alone.
+  EXPECT_EQ(channels.TeachModes, (std::vector<std::pair<std::int16_t, std::int16_t>>{{3, 1}}));
 
   cell.RemoveDevice(3);
   EXPECT_FALSE(cell.RobotWindows[0]->Loaded());

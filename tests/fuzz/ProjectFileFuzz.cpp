@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/common/DomainWindows.h"
+#include "session/DomainWindows.h"
 #include "cell/ProjectFiles.h"
 #include "core/Errors.h"
 #include "core/Workcell.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace teska;
-  const core::WindowFactory factory = app::DomainWindowFactory();
+  const core::WindowFactory factory = session::DomainWindowFactory();
   core::Bytes bytes(data, data + size);
   core::Workcell cell({}, factory);
   try {

@@ -46,8 +46,9 @@ class CellHardwareTest : public ::testing::Test {
   CellHardwareTest() : m_ini(m_folder.Path() / "teska.ini"), m_clock(10) {}
   void WriteIni(const std::string& text) { std::ofstream(m_ini.Path()) << text; }
   void StartUp() {
-    m_hardware = hardware::CellHardware::FromIni(m_ini, &m_prompts, &m_clock);
-    m_hardware->Io().InitialiseUsb();
+    m_hardware = std::make_unique<hardware::CellHardware>(hardware::ReadUsbSettings(m_ini), m_prompts, m_clock, m_run,
+                                                          m_pump);
+    m_hardware->Initialise();
     m_hardware->Attach(m_cell);
     m_cell.PendingAddress = 0;
     int entry = -1;
@@ -63,6 +64,8 @@ class CellHardwareTest : public ::testing::Test {
   core::IniFile m_ini;
   teska::testing::SteppingClock m_clock;
   teska::testing::ScriptedPrompts m_prompts;
+  teska::testing::RecordingRun m_run;
+  teska::testing::CountingPump m_pump;
   std::unique_ptr<hardware::CellHardware> m_hardware;
   core::Workcell m_cell;
 };

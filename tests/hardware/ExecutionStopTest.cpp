@@ -12,17 +12,6 @@ namespace st = hardware::status;
 
 namespace {
 
-class RecordingRun : public hardware::RunControl {
- public:
-  bool ExecutionRunning() const override { return Running; }
-  void EndExecution() override {
-    Running = false;
-    ++Ended;
-  }
-  bool Running = false;
-  int Ended = 0;
-};
-
 // A cell of a Corvin (entry 0, module 0), an Osprane (entry 1, module 1) and a
 // mill (entry 2), all wired to the simulated hardware.
 class CellStopTest : public teska::testing::HardwareTest {
@@ -32,7 +21,6 @@ class CellStopTest : public teska::testing::HardwareTest {
     m_cell.Services().channels = &m_io;
     m_cell.Services().driver = &m_machine;
     m_io.AttachWorkcell(&m_cell);
-    m_io.SetRunControl(&m_run);
     Install(core::kind::kCorvin, 0);
     Install(core::kind::kOsprane, 1);
     Install(core::kind::kQuarnMill, 2);
@@ -50,7 +38,6 @@ class CellStopTest : public teska::testing::HardwareTest {
   }
 
   core::Workcell m_cell;
-  RecordingRun m_run;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Clock.h"
+#include "core/EventPump.h"
 #include "hardware/IoLayer.h"
 #include "hardware/SimulatedMachine.h"
 #include "hardware/SimulatedUsbModules.h"
@@ -36,6 +37,25 @@ inline std::string ConnectedText(const std::string& name, int number, int passes
   return name + "  is connected. \n\nDev No = " + std::to_string(number) + "\n\nSpeed = " + std::to_string(passes) +
          " hectocycles";
 }
+
+// A program run that the stop operations can end; it counts how often.
+class RecordingRun : public hardware::RunControl {
+ public:
+  bool ExecutionRunning() const override { return Running; }
+  void EndExecution() override {
+    Running = false;
+    ++Ended;
+  }
+  bool Running = false;
+  int Ended = 0;
+};
+
+// Counts the events the layer lets run.
+class CountingPump : public core::EventPump {
+ public:
+  void PumpEvents() override { ++Pumped; }
+  int Pumped = 0;
+};
 
 struct ModuleSetup {
   std::uint8_t Identity;
@@ -74,7 +94,9 @@ class HardwareTest : public ::testing::Test {
   ScriptedPrompts m_prompts;
   hardware::SimulatedUsbModules m_modules;
   hardware::SimulatedMachine m_machine;
-  hardware::IoLayer m_io{{&m_modules, &m_prompts, &m_clock, &m_machine, &m_machine}};
+  RecordingRun m_run;
+  CountingPump m_pump;
+  hardware::IoLayer m_io{{&m_modules, &m_prompts, &m_clock, &m_machine, &m_machine, &m_run, &m_pump}};
 };
 
 }  // namespace teska::testing

@@ -222,10 +222,8 @@ TEST_F(HardwareTest, PulsesFollowTheControllerTheChannelRecordNames) {
 
   s[hardware::status::kControllerKind] = 2;
   m_io.StoreRobotStatus(0, s);
-  int pumped = 0;
-  m_io.SetEventPump([&] { ++pumped; });
   m_io.PulseDeviceOutput(0, 4, 2, 0);
-  EXPECT_EQ(pumped, 3);
+  EXPECT_EQ(m_pump.Pumped, 3);
   const Traffic one = {"W(2,0)", "W(0,16)", "W(3,135)", "W(3,7)", "W(2,0)", "W(2,0)", "W(2,0)", "W(0,0)", "W(3,135)", "W(3,7)"};
   EXPECT_EQ(TakeTraffic(), Join({one, one, one}));
   EXPECT_EQ(m_io.ChannelAt(0).OutputLatch, 0);
@@ -258,19 +256,6 @@ TEST_F(HardwareTest, DigitalGaugeIsClockedInOnItsReadLine) {
 
 // --- Failures ---------------------------------------------------------------------------
 
-namespace {
-class RecordingRun : public hardware::RunControl {
- public:
-  bool ExecutionRunning() const override { return Running; }
-  void EndExecution() override {
-    Running = false;
-    ++Ended;
-  }
-  bool Running = true;
-  int Ended = 0;
-};
-}  // namespace
-
 TEST_F(HardwareTest, PortFailuresStopTheRunAndTakeTheProgramOffline) {
   struct Case {
     const char* Name;
@@ -297,14 +282,14 @@ TEST_F(HardwareTest, PortFailuresStopTheRunAndTakeTheProgramOffline) {
     teska::testing::ScriptedPrompts prompts;
     hardware::SimulatedUsbModules modules;
     modules.AddModule("QUSB-0", 0xE0, ControllerKind::Corvin);
-    hardware::IoLayer io({&modules, &prompts, &m_clock, nullptr, nullptr});
+    teska::testing::RecordingRun run;
+    run.Running = true;
+    hardware::IoLayer io({&modules, &prompts, &m_clock, nullptr, nullptr, &run, nullptr});
     prompts.Expect(teska::testing::ConnectedText("QUSB-0", 1, 99));
     io.InitialiseUsb();
     io.BindChannel(0, 2, 0);
-    RecordingRun run;
     core::Workcell cell;
     io.AttachWorkcell(&cell);
-    io.SetRunControl(&run);
 
     prompts.Expect(c.Text + kOffline);
     c.Act(modules, io);

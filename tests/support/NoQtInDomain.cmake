@@ -1,5 +1,5 @@
-# Fails when a domain source includes a Qt header.
-foreach(folder core language hardware cell robots cnc import)
+# Fails when a domain or session source includes a Qt header.
+foreach(folder core language hardware cell robots cnc import session)
   file(GLOB_RECURSE files ${SRC}/${folder}/*.h ${SRC}/${folder}/*.cpp)
   foreach(f ${files})
     file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]Q")

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ class ScriptedPrompts : public core::Prompts {
   }
 
   bool Done() const { return m_steps.empty(); }
+  // Called with every text as it is shown, before it is answered.
+  std::function<void(std::string_view)> WhenShown;
   // Every text shown, in order (messages, prompts, error windows).
   const std::vector<std::string>& Shown() const { return m_shown; }
   std::vector<std::string> Titles() const { return m_titles; }
@@ -61,6 +64,7 @@ class ScriptedPrompts : public core::Prompts {
  private:
   Step Take(std::string_view text) {
     m_shown.emplace_back(text);
+    if (WhenShown) WhenShown(text);
     if (m_steps.empty()) {
       ADD_FAILURE() << "unexpected prompt: \"" << text << "\"";
       return {};

@@ -12,7 +12,7 @@
 #include <QtTest>
 #include <functional>
 
-#include "app/common/DomainWindows.h"
+#include "session/DomainWindows.h"
 #include "cell/CellDefinitionEditor.h"
 #include "core/DeviceKinds.h"
 #include "core/Prompts.h"
@@ -118,7 +118,7 @@ void CellDefinitionViewTest::init() {
   core::WorkcellServices services;
   services.prompts = &m_prompts;
   services.host = &m_host;
-  m_cell = std::make_unique<core::Workcell>(services, app::DomainWindowFactory());
+  m_cell = std::make_unique<core::Workcell>(services, session::DomainWindowFactory());
   m_host.Cell = m_cell.get();
   QVERIFY(ui::CellEditorOf(*m_cell));
   Editor().RefreshCellGrid();

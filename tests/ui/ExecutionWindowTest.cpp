@@ -15,7 +15,7 @@
 #include <QtTest>
 #include <deque>
 
-#include "app/common/DomainWindows.h"
+#include "session/DomainWindows.h"
 #include "core/Clock.h"
 #include "core/DeviceKinds.h"
 #include "core/Prompts.h"
@@ -120,6 +120,7 @@ class ExecutionWindowTest : public QObject {
   QMdiArea* m_mdi = nullptr;
   std::vector<ui::MdiChild*> m_children;
   std::unique_ptr<ui::TickGate> m_gate;
+  std::unique_ptr<language::Interpreter> m_interpreter;
   std::unique_ptr<ui::RunController> m_run;
   QList<int> m_optionItems;
 };
@@ -130,7 +131,7 @@ void ExecutionWindowTest::init() {
   m_children.clear();
   core::WorkcellServices services;
   services.prompts = &m_prompts;
-  m_cell = std::make_unique<core::Workcell>(services, app::DomainWindowFactory());
+  m_cell = std::make_unique<core::Workcell>(services, session::DomainWindowFactory());
   m_cell->EnsureMainSubroutine();
   m_main = std::make_unique<QMainWindow>();
   m_mdi = new QMdiArea;
@@ -142,13 +143,15 @@ void ExecutionWindowTest::init() {
   host.Mdi = m_mdi;
   host.Gate = m_gate.get();
   host.OptionsMenu = [this](int index) { m_optionItems << index; };
-  m_run = std::make_unique<ui::RunController>(*m_cell, &m_clock, host);
+  m_interpreter = std::make_unique<language::Interpreter>(*m_cell, m_clock);
+  m_run = std::make_unique<ui::RunController>(*m_interpreter, host);
 }
 
 void ExecutionWindowTest::cleanup() {
   QVERIFY2(m_prompts.Unexpected.isEmpty(), qPrintable(m_prompts.Unexpected.join(QLatin1String(" | "))));
   QVERIFY(m_prompts.Script.empty());
   m_run.reset();
+  m_interpreter.reset();
   m_main.reset();
   m_gate.reset();
   m_cell.reset();
@@ -410,7 +413,7 @@ void ExecutionWindowTest::attachedToTheMainWindow() {
   main.resize(1000, 700);
   main.show();
   QVERIFY(QTest::qWaitFor([&] { return main.FirstActivationDone(); }, 5000));
-  ui::RunController* run = ui::AttachRunController(main, &m_clock);
+  ui::RunController* run = main.Runs();
   core::Workcell& cell = main.Cell();
   static_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[0])
       .SetLines({Line(29, {"1"}), Line(2, {"60"})});

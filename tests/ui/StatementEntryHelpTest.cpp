@@ -1,7 +1,7 @@
 // F1 in the statement entry dialog opens the statement's help topic.
 #include <QtTest>
 
-#include "app/common/DomainWindows.h"
+#include "session/DomainWindows.h"
 #include "core/Workcell.h"
 #include "language/StatementEntry.h"
 #include "platform/QtPrompts.h"
@@ -14,7 +14,7 @@ class StatementEntryHelpTest : public QObject {
 
  private slots:
   void f1OpensTheStatementsTopic() {
-    core::Workcell cell({}, app::DomainWindowFactory());
+    core::Workcell cell({}, session::DomainWindowFactory());
     platform::QtPrompts prompts;
     int topic = -1;
     prompts.SetHelpHandler([&topic](int t) { topic = t; });

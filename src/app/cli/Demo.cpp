@@ -3,7 +3,7 @@
 #include <iomanip>
 #include <ostream>
 
-#include "app/common/DomainWindows.h"
+#include "session/DomainWindows.h"
 #include "cell/CellDefinitionEditor.h"
 #include "cell/ProjectFiles.h"
 #include "core/BinaryIo.h"
@@ -127,7 +127,7 @@ void BuildDemoCell(Workcell& cell) {
 int RunDemo(std::ostream& out) {
   HeadlessPrompts prompts(out);
   hardware::SimulatedMachine machines;
-  Workcell cell({.prompts = &prompts, .driver = &machines}, app::DomainWindowFactory());
+  Workcell cell({.prompts = &prompts, .driver = &machines}, session::DomainWindowFactory());
   BuildDemoCell(cell);
   out << kVersionCaption << " - headless demo cell (offline)\n\n";
   Describe(cell, out);
@@ -138,7 +138,7 @@ int RunDemo(std::ostream& out) {
 
 int SaveDemo(const std::string& path, std::ostream& out) {
   HeadlessPrompts prompts(out);
-  Workcell cell({.prompts = &prompts}, app::DomainWindowFactory());
+  Workcell cell({.prompts = &prompts}, session::DomainWindowFactory());
   BuildDemoCell(cell);
   cell.ProjectFileName = path;
   try {
@@ -152,7 +152,7 @@ int SaveDemo(const std::string& path, std::ostream& out) {
 
 int DescribeFile(const std::string& path, std::ostream& out) {
   HeadlessPrompts prompts(out);
-  Workcell cell({.prompts = &prompts}, app::DomainWindowFactory());
+  Workcell cell({.prompts = &prompts}, session::DomainWindowFactory());
   cell::ProjectFiles files(cell);
   if (!files.ReadFile(path)) return 1;
   out << "File " << path << " (operating level " << cell.OperatingLevel << ")\n\n";

@@ -1,27 +1,50 @@
 #include "app/cli/RunProject.h"
 
+#include <cstdlib>
 #include <iomanip>
 #include <ostream>
 
-#include "app/common/DomainWindows.h"
 #include "cell/ProjectFiles.h"
 #include "core/Clock.h"
+#include "core/EventPump.h"
 #include "core/Prompts.h"
 #include "core/Workcell.h"
 #include "language/Interpreter.h"
+#include "session/HeadlessServices.h"
+#include "session/Session.h"
 
 namespace teska::cli {
 
+namespace {
+
+// TESKA_HOME, else the folder of this program.
+std::filesystem::path ProgramFolder() {
+  if (const char* home = std::getenv("TESKA_HOME"); home != nullptr && *home != '\0') return home;
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path() : exe.parent_path();
+}
+
+}  // namespace
+
 int RunProjectFile(const std::string& path, std::ostream& out) {
   core::HeadlessPrompts prompts(out);
-  core::Workcell cell({.prompts = &prompts}, app::DomainWindowFactory());
-  cell::ProjectFiles files(cell);
+  // The run's clock moves 100 ms with every tick, so timed waits take no real
+  // time.
+  core::FakeClock clock(8 * 3600.0);
+  session::TextPrinter printer(out);
+  session::NoKeystrokes keys;
+  core::NoOtherEvents events;
+  session::NoViews views;
+  // Offline unless the environment names a USB backend: nothing answers.
+  const auto backend = session::BackendFromEnvironment(std::getenv("TESKA_USB_BACKEND"));
+  session::Session session({prompts, clock, printer, keys, events, views},
+                           {ProgramFolder(), backend.value_or(hardware::UsbBackend::Absent), {}});
+  session.StartHardware();
+  cell::ProjectFiles files(session.Cell());
   if (!files.ReadFile(path)) return 1;
 
-  // The run's clock moves 100 ms with every tick, so timed waits take no
-  // real time. The cell is offline: nothing answers.
-  core::FakeClock clock(8 * 3600.0);
-  language::Interpreter run(cell, clock, {});
+  language::Interpreter& run = session.Run();
   if (!run.StartRun(false)) {
     out << "The program check failed; nothing ran.\n";
     return 1;

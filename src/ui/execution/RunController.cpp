@@ -13,6 +13,7 @@
 #include "ui/MenuCommands.h"
 #include "ui/execution/ExecutionWindow.h"
 #include "ui/execution/GridStyles.h"
+#include "session/Session.h"
 
 namespace teska::ui {
 
@@ -33,21 +34,17 @@ void RunController::Observer::RunEnded() { m_controller.HandleRunEnded(); }
 
 // --- RunController ------------------------------------------------------------
 
-RunController::RunController(core::Workcell& cell, core::Clock* clock, RunHost host,
-                             language::ExecutionServices services, QObject* parent)
+RunController::RunController(language::Interpreter& run, RunHost host, QObject* parent)
     : QObject(parent),
-      m_cell(cell),
-      m_ownClock(clock ? nullptr : std::make_unique<core::SystemClock>()),
+      m_run(run),
+      m_cell(run.Cell()),
       m_host(std::move(host)),
       m_ownGate(m_host.Gate ? nullptr : std::make_unique<TickGate>()),
-      m_gate(m_host.Gate ? m_host.Gate : m_ownGate.get()),
-      m_run(cell, clock ? *clock : *m_ownClock, services) {
+      m_gate(m_host.Gate ? m_host.Gate : m_ownGate.get()) {
   m_run.SetObserver(&m_observer);
   if (m_host.Mdi) connect(m_host.Mdi, &QMdiArea::subWindowActivated, this, &RunController::ChildActivated);
 }
 
-// The workcell may be gone already (the main window's members go before its
-// child objects), so nothing here touches it.
 RunController::~RunController() {
   m_run.SetObserver(nullptr);
   if (m_gate && m_tickId) m_gate->Remove(m_tickId);
@@ -267,15 +264,14 @@ QMenu* CreateRunMenu(RunController& run, QWidget* parent) {
   return menu;
 }
 
-RunController* AttachRunController(MainWindow& main, core::Clock* clock,
-                                   language::ExecutionServices services) {
+RunController* AttachRunController(MainWindow& main) {
   RunHost host;
   host.Parent = &main;
   host.Mdi = main.Mdi();
   host.Gate = &main.Gate();
   host.OptionsMenu = [&main](int index) { main.Commands().OptionsMenu(index); };
   host.Arrange = [&main] { main.Commands().WindowMenu(core::menu::kArrange); };
-  return new RunController(main.Cell(), clock, std::move(host), services, &main);
+  return new RunController(main.Session().Run(), std::move(host), &main);
 }
 
 }  // namespace teska::ui

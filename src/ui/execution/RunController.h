@@ -47,9 +47,8 @@ class RunController : public QObject {
  public:
   static constexpr int kTickMs = 100;
 
-  // clock may be null: the system clock is used then.
-  RunController(core::Workcell& cell, core::Clock* clock, RunHost host,
-                language::ExecutionServices services = {}, QObject* parent = nullptr);
+  // The run belongs to the session, which outlives this controller.
+  RunController(language::Interpreter& run, RunHost host, QObject* parent = nullptr);
   ~RunController() override;
 
   language::Interpreter& Interpreter() { return m_run; }
@@ -113,13 +112,12 @@ class RunController : public QObject {
   void ChildActivated(QMdiSubWindow* child);
   int SubroutineOf(const QMdiSubWindow* child) const;
 
+  language::Interpreter& m_run;
   core::Workcell& m_cell;
-  std::unique_ptr<core::Clock> m_ownClock;
   RunHost m_host;
   std::unique_ptr<TickGate> m_ownGate;
   // The main window's gate may go before this controller when both are its children.
   QPointer<TickGate> m_gate;
-  language::Interpreter m_run;
   Observer m_observer{*this};
   QPointer<ExecutionWindow> m_window;
   TickGate::Id m_tickId = 0;
@@ -129,10 +127,10 @@ class RunController : public QObject {
 // A subroutine window's Run menu: "&Start" (F5) and "Single Step" (F8).
 QMenu* CreateRunMenu(RunController& run, QWidget* parent = nullptr);
 
-// Creates the run controller of the main window and wires it to its MDI area,
-// tick gate, shared menus and prompts. The controller is a child of the window
-// and goes with it; the window ends any run before it closes.
-RunController* AttachRunController(MainWindow& main, core::Clock* clock = nullptr,
-                                   language::ExecutionServices services = {});
+// Creates the run controller of the main window over its session's run and
+// wires it to its MDI area, tick gate and shared menus. The controller is a
+// child of the window and goes with it; the window ends any run before it
+// closes.
+RunController* AttachRunController(MainWindow& main);
 
 }  // namespace teska::ui

@@ -1,11 +1,11 @@
-#include "app/common/DomainWindows.h"
+#include "session/DomainWindows.h"
 
 #include "cell/CellDefinitionEditor.h"
 #include "cnc/CncProgramEditor.h"
 #include "language/SubroutineEditor.h"
 #include "robots/RobotProgramEditor.h"
 
-namespace teska::app {
+namespace teska::session {
 
 core::WindowFactory DomainWindowFactory(const DomainWindowServices& services) {
   core::WindowFactory factory;
@@ -16,4 +16,4 @@ core::WindowFactory DomainWindowFactory(const DomainWindowServices& services) {
   return factory;
 }
 
-}  // namespace teska::app
+}  // namespace teska::session

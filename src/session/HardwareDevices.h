@@ -1,6 +1,6 @@
 // The cell's hardware as a TESKA run sees it: connection states from the arm
-// controllers and the CNC machines, online and offline, teach mode, the stops
-// and the input lines, all through the USB I/O layer.
+// controllers and the CNC machines, online and offline, teach mode, the stops,
+// the peripherals' halt and the input lines, all through the USB I/O layer.
 #pragma once
 
 #include "language/ExecutionServices.h"
@@ -12,7 +12,7 @@ namespace teska::hardware {
 class IoLayer;
 }
 
-namespace teska::app {
+namespace teska::session {
 
 class HardwareDevices : public language::ExecutionDevices {
  public:
@@ -21,10 +21,13 @@ class HardwareDevices : public language::ExecutionDevices {
   bool RobotConnected(int robotSlot) override;
   bool CncConnected(int cncSlot) override;
   void SetRobotOffline(int robotSlot) override;
+  void SetCncOffline(int cncSlot) override;
   void SetRobotOnline(int robotSlot) override;
+  void SetCncOnline(int cncSlot) override;
   void SetTeachMode(int robotSlot, int mode) override;
   std::optional<bool> EmergencyStop() override;
   void StopAllDevices(bool runActive) override;
+  void HaltPeripherals() override;
   std::optional<int> ReadInput(int device, int line) override;
   std::optional<int> ReadAnalog(int device, int line) override;
 
@@ -32,9 +35,14 @@ class HardwareDevices : public language::ExecutionDevices {
   int RobotEntry(int slot) const;
   int CncEntry(int slot) const;
   bool Answers(int device);
+  // One pulse of width 1 on a connection slot of a sub-device; false when the
+  // slot is not connected.
+  bool PulseSlot(int subDevice, int slot);
+  // The serial latch of a conveyor or index table, when connected.
+  bool WriteLatch(int subDevice, int slot, std::uint8_t first, std::uint8_t second);
 
   core::Workcell* m_cell;
   hardware::IoLayer* m_io;
 };
 
-}  // namespace teska::app
+}  // namespace teska::session

@@ -1,0 +1,86 @@
+#include "session/Session.h"
+
+#include <stdexcept>
+
+#include "core/Settings.h"
+#include "core/Workcell.h"
+#include "language/Interpreter.h"
+#include "language/StatementTable.h"
+#include "session/DomainWindows.h"
+#include "session/HardwareDevices.h"
+#include "session/RunServices.h"
+
+namespace teska::session {
+
+namespace {
+
+hardware::UsbSettings UsbSettingsOf(const core::IniFile& ini, std::optional<hardware::UsbBackend> backend) {
+  hardware::UsbSettings settings = hardware::ReadUsbSettings(ini);
+  if (backend) {
+    settings.Backend = *backend;
+    // The overridden word is not the settings' fault.
+    std::erase_if(settings.Ignored, [](const std::string& item) {
+      return item.rfind(std::string(hardware::kBackendKey) + "=", 0) == 0;
+    });
+  }
+  return settings;
+}
+
+}  // namespace
+
+bool Session::RunLink::ExecutionRunning() const { return m_session.m_run && m_session.m_run->Running(); }
+
+void Session::RunLink::EndExecution() {
+  if (m_session.m_run) m_session.m_run->EndRunAfterHardwareStop();
+}
+
+Session::Session(SessionServices services, SessionOptions options)
+    : m_services(services), m_ini(options.ProgramFolder / "teska.ini") {
+  m_editors.Printer = &m_services.Printer;
+  m_editors.Keystrokes = &m_services.Keystrokes;
+  m_editors.EntryDialog = std::move(options.EntryDialog);
+
+  m_hardware = std::make_unique<hardware::CellHardware>(UsbSettingsOf(m_ini, options.Backend), m_services.Prompts,
+                                                        m_services.Clock, m_runLink, m_services.Events);
+
+  core::WorkcellServices cellServices;
+  cellServices.prompts = &m_services.Prompts;
+  cellServices.ini = &m_ini;
+  cellServices.host = &m_services.Host;
+  m_cell = std::make_unique<core::Workcell>(cellServices, DomainWindowFactory({&m_transferArea, &m_editors}));
+  m_hardware->Attach(*m_cell);
+
+  m_devices = std::make_unique<HardwareDevices>(*m_cell, m_hardware->Io());
+  m_robotPrograms = std::make_unique<CellRobotPrograms>(*m_cell);
+  m_printer = std::make_unique<PrinterOfRuns>(m_services.Printer);
+  m_trace = std::make_unique<MemoryTrace>();
+  m_logLink = std::make_unique<NoLogLink>();
+  m_files = std::make_unique<language::FileFinder>();
+
+  language::ExecutionServices run;
+  run.devices = m_devices.get();
+  run.robotPrograms = m_robotPrograms.get();
+  run.logLink = m_logLink.get();
+  run.printer = m_printer.get();
+  run.trace = m_trace.get();
+  run.files = m_files.get();
+  m_run = std::make_unique<language::Interpreter>(*m_cell, m_services.Clock, run);
+}
+
+Session::~Session() = default;
+
+void Session::StartHardware() {
+  m_hardware->Initialise();
+  language::Statements();  // built once, before any project is read
+}
+
+void Session::LoadStartupSettings(const core::StartupEnvironment& env) {
+  core::LoadStartupSettings(*m_cell, m_ini, env, m_services.Prompts);
+}
+
+std::optional<hardware::UsbBackend> BackendFromEnvironment(const char* word) {
+  if (word == nullptr) return std::nullopt;
+  return hardware::ParseUsbBackend(word);
+}
+
+}  // namespace teska::session
