@@ -1,0 +1,175 @@
+// The desktop program runs TESKA through its session: the program check sees
+// the robot windows' programs, trace and print reach their sinks, and a long
+// pulse train leaves the windows answering, the emergency stop among them.
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/DeviceKinds.h"
+#include "core/IniFile.h"
+#include "hardware/IoLayer.h"
+#include "hardware/RobotStatus.h"
+#include "hardware/SimulatedUsbModules.h"
+#include "language/Interpreter.h"
+#include "language/SubroutineEditor.h"
+#include "robots/RobotProgramEditor.h"
+#include "session/RunServices.h"
+#include "support/ModalAnswers.h"
+#include "ui/MainWindow.h"
+#include "ui/execution/ExecutionWindow.h"
+#include "ui/execution/RunController.h"
+
+using namespace teska;
+
+class DesktopRunTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup() { qputenv("TESKA_USB_BACKEND", "absent"); }
+  void moveThroughNamedPositionsPassesTheCheck();
+  void traceAndPrintRun();
+  void emergencyStopActsAtOnceDuringALongPulseTrain();
+};
+
+namespace {
+
+std::unique_ptr<ui::MainWindow> Start(const QTemporaryDir& dir) {
+  ui::StartOptions options;
+  options.ProgramFolder = dir.path().toStdString();
+  auto w = std::make_unique<ui::MainWindow>(options);
+  w->resize(1000, 700);
+  w->show();
+  if (!QTest::qWaitFor([&] { return w->FirstActivationDone(); }, 5000)) return nullptr;
+  return w;
+}
+
+language::StatementLine Line(int statement, std::vector<std::string> fields, std::string text) {
+  language::StatementLine line;
+  line.Statement = static_cast<std::int16_t>(statement);
+  for (std::size_t i = 0; i < fields.size(); ++i) line.Field(static_cast<int>(i) + 1) = fields[i];
+  line.Text = std::move(text);
+  return line;
+}
+
+void SetMain(core::Workcell& cell, std::vector<language::StatementLine> lines) {
+  lines.emplace_back();
+  dynamic_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[0]).SetLines(std::move(lines));
+}
+
+int Install(core::Workcell& cell, std::int16_t kind, std::int16_t address) {
+  cell.PendingAddress = address;
+  int entry = -1;
+  return cell.InstallDevice(kind, entry) ? entry : -1;
+}
+
+}  // namespace
+
+void DesktopRunTest::moveThroughNamedPositionsPassesTheCheck() {
+  QTemporaryDir dir;
+  auto w = Start(dir);
+  QVERIFY(w);
+  core::Workcell& cell = w->Cell();
+  const int corvin = Install(cell, core::kind::kCorvin, 0);
+  QVERIFY(corvin >= 0);
+  dynamic_cast<robots::RobotProgramEditor&>(*cell.RobotWindows[0])
+      .SetLines({{"HOME", 0, {}}, {"", 0, {}}, {"PICK", 0, {}}});
+  SetMain(cell, {Line(5, {std::to_string(corvin), "HOME", "PICK"}, "MOve CORVIN through position HOME to position PICK")});
+  QVERIFY(w->Runs()->Start(false));
+  QVERIFY(w->Runs()->Interpreter().LastCheck().Passed);
+  w->Runs()->End();
+  QTRY_VERIFY(!w->Runs()->Window());
+  cell.ProjectModified = false;
+}
+
+void DesktopRunTest::traceAndPrintRun() {
+  QTemporaryDir dir;
+  auto w = Start(dir);
+  QVERIFY(w);
+  SetMain(w->Cell(), {Line(53, {"-1"}, "TRace ON"), Line(3, {"FIRST PART"}, "PRint FIRST PART"),
+                      Line(53, {"0"}, "TRace OFF")});
+  QVERIFY(w->Runs()->Start(false));
+  QTRY_VERIFY_WITH_TIMEOUT(!w->Runs()->Interpreter().Running(), 5000);
+  QCOMPARE(QString::fromStdString(w->Runs()->Interpreter().LastFailure()), QString());
+  QCOMPARE(w->Session().Trace().Lines().size(), std::size_t{2});
+  // Without a printer the page goes to the listing file when the run ends.
+  QVERIFY(QFileInfo(dir.filePath(QStringLiteral("listing.pdf"))).size() > 0);
+  w->Cell().ProjectModified = false;
+}
+
+void DesktopRunTest::emergencyStopActsAtOnceDuringALongPulseTrain() {
+  QTemporaryDir dir;
+  {
+    core::IniFile ini(std::filesystem::path(dir.path().toStdString()) / "teska.ini");
+    ini.WriteText("System", "SimulatedModules", "1:Corvin,2:Osprane");
+  }
+  qputenv("TESKA_USB_BACKEND", "simulated");
+  testing::ModalAnswers answers;
+  answers.Expect(QStringLiteral("QUSB-0  is connected."), QStringLiteral("OK"))
+      .Expect(QStringLiteral("QUSB-1  is connected."), QStringLiteral("OK"));
+  auto w = Start(dir);
+  QVERIFY(w);
+  QTRY_VERIFY(answers.Done());
+  core::Workcell& cell = w->Cell();
+  const int corvin = Install(cell, core::kind::kCorvin, 0);
+  Install(cell, core::kind::kOsprane, 1);
+  hardware::IoLayer& io = w->Session().Io();
+  hardware::SimulatedUsbModules& modules = *w->Hardware().Simulated();
+  // The Corvin's controller has answered: its pulses are its own.
+  hardware::RobotStatus s{};
+  s[hardware::status::kControllerKind] = core::kind::kCorvin;
+  io.StoreRobotStatus(static_cast<std::int16_t>(corvin), s);
+
+  // A conveyor move of 15,260 pulses, as the peripheral statements make it.
+  constexpr std::int16_t kPulses = 15260;
+  bool trainStarted = false;
+  int trains = 0;
+  bool trainDone = false;
+  w->Runs()->Interpreter().SetStatementHandler(2, [&](language::StepContext&) {
+    trainStarted = true;
+    ++trains;
+    io.PulseDeviceOutput(static_cast<std::int16_t>(corvin), 4, kPulses, 1);
+    trainDone = true;
+    return language::StepOutcome::Next();
+  });
+  SetMain(cell, {Line(2, {"1"}, "WAit 1"), Line(2, {"1"}, "WAit 1")});
+
+  bool stopWhileTraining = false;
+  std::vector<std::uint8_t> ospraneHeard;
+  bool runningAfterStop = false;
+  answers.Expect(QStringLiteral("OK to execute online"), QStringLiteral("&Yes"));
+  QVERIFY(w->Runs()->Start(false));
+  QTRY_VERIFY(answers.Done());
+  answers.Expect(QStringLiteral("Emergency stop, Continue execution?"), QStringLiteral("&No"));
+  // Pressed once the train is under way.
+  QTimer press;
+  press.setInterval(5);
+  QObject::connect(&press, &QTimer::timeout, [&] {
+    if (!trainStarted) return;
+    press.stop();
+    QPushButton* button = nullptr;
+    for (auto* b : w->Runs()->Window()->findChildren<QPushButton*>()) {
+      if (b->text() == QStringLiteral("Emergency Stop")) button = b;
+    }
+    QVERIFY(button);
+    stopWhileTraining = !trainDone;
+    button->click();
+    ospraneHeard = modules.Osprane(1)->Commands();
+    runningAfterStop = w->Runs()->Interpreter().Running();
+  });
+  press.start();
+  QTRY_VERIFY_WITH_TIMEOUT(trainDone, 60000);
+  QVERIFY(stopWhileTraining);
+  // The stop reached the Osprane before the train was over; the run ended
+  // after it, and never ran the second line.
+  QCOMPARE(ospraneHeard, (std::vector<std::uint8_t>{8}));
+  QVERIFY(runningAfterStop);
+  QTRY_VERIFY(!w->Runs()->Interpreter().Running());
+  QCOMPARE(trains, 1);
+  QCOMPARE(modules.Osprane(1)->Commands(), (std::vector<std::uint8_t>{8, 46}));
+  QVERIFY(answers.Done());
+  cell.ProjectModified = false;
+}
+
+QTEST_MAIN(DesktopRunTest)
+#include "DesktopRunTest.moc"
