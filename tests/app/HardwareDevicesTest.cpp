@@ -42,7 +42,7 @@ TEST(HardwareDevicesTest, OnlineRunAgainstTheSimulatedCell) {
   EXPECT_FALSE(devices.RobotConnected(1));  // no such slot
 
   language::StatementLine wait;
-  wait.Statement = 2;
+  wait.Statement = language::StatementIndex(language::Stmt::Wait);
   wait.Field1 = "30";
   wait.Text = "WAIT 30 SECONDS";
   dynamic_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[0]).SetLines({wait, {}});
