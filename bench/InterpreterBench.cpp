@@ -15,9 +15,9 @@ namespace {
 using namespace teska;
 using namespace teska::language;
 
-StatementLine Stmt(int statement, std::vector<std::string> fields = {}, std::string label = {}) {
+StatementLine MakeLine(Stmt statement, std::vector<std::string> fields = {}, std::string label = {}) {
   StatementLine line;
-  line.Statement = static_cast<std::int16_t>(statement);
+  line.Statement = StatementIndex(statement);
   line.Label = std::move(label);
   for (std::size_t k = 0; k < fields.size(); ++k) line.Field(static_cast<int>(k) + 1) = fields[k];
   return line;
@@ -38,18 +38,23 @@ void BuildCell(core::Workcell& cell, int threads) {
   for (int i = 0; i < threads; ++i) {
     const std::string letter(1, static_cast<char>('A' + i));
     const std::vector<StatementLine> body = {
-        Stmt(23, {letter, "0", "32767"}), Stmt(4, {"body"}), Stmt(33, {"1", "0", "1"}),
-        Stmt(47, {"1", "1", "skip"}),     Stmt(29, {"2"}),   Stmt(24, {letter}, "skip"),
-        Stmt(44, {"top"}),
+        MakeLine(Stmt::For, {letter, "0", "32767"}),
+        MakeLine(Stmt::Remark, {"body"}),
+        MakeLine(Stmt::Counter, {"1", "0", "1"}),
+        MakeLine(Stmt::IfFlag, {"1", "1", "skip"}),
+        MakeLine(Stmt::SetFlag, {"2"}),
+        MakeLine(Stmt::Next, {letter}, "skip"),
+        MakeLine(Stmt::Goto, {"top"}),
     };
     auto& sub = cell.Subroutines[static_cast<std::size_t>(i)];
     sub.InUse = -1;
     if (i > 0) sub.Name = "Worker" + std::to_string(i);
     std::vector<StatementLine> lines;
     if (i == 0) {
-      for (int j = 1; j < threads; ++j) lines.push_back(Stmt(27, {"Worker" + std::to_string(j)}));
+      for (int j = 1; j < threads; ++j)
+        lines.push_back(MakeLine(Stmt::StartParallelSubroutine, {"Worker" + std::to_string(j)}));
     }
-    lines.push_back(Stmt(4, {"loop"}, "top"));
+    lines.push_back(MakeLine(Stmt::Remark, {"loop"}, "top"));
     lines.insert(lines.end(), body.begin(), body.end());
     dynamic_cast<SubroutineEditor&>(*cell.SubroutineWindows[static_cast<std::size_t>(i)]).SetLines(lines);
   }

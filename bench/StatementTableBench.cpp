@@ -36,9 +36,9 @@ BENCHMARK(BM_RenderStatement);
 // A long subroutine of nested blocks.
 void BM_ComputeIndents(benchmark::State& state) {
   std::vector<StatementLine> lines(static_cast<std::size_t>(state.range(0)));
-  const int pattern[] = {23, 47, 2, 56, 2, 57, 24, 0};
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    lines[i].Statement = static_cast<std::int16_t>(pattern[i % 8]);
+  const Stmt pattern[] = {Stmt::For,  Stmt::IfFlag, Stmt::Wait, Stmt::Else,
+                          Stmt::Wait, Stmt::EndIf,  Stmt::Next, Stmt::Empty};
+  for (std::size_t i = 0; i < lines.size(); ++i) lines[i].Statement = StatementIndex(pattern[i % 8]);
   for (auto _ : state) {
     ComputeIndents(lines);
     benchmark::ClobberMemory();

@@ -7,6 +7,7 @@
 
 #include "core/Clock.h"
 #include "core/Numbers.h"
+#include "core/Text.h"
 #include "core/Workcell.h"
 
 namespace teska::language {
@@ -20,19 +21,14 @@ std::int16_t ClampCounter(double v) {
   return static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
 }
 
-std::string TrimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-bool IsBlockIf(const StatementLine& line) { return GotoField(line.Statement) != 0 && line.Target == NoTarget; }
+bool IsBlockIf(const StatementLine& line) { return GotoField(StmtOf(line)) != 0 && line.Target == NoTarget; }
 
 }  // namespace
 
 Interpreter::Interpreter(core::Workcell& cell, core::Clock& clock, ExecutionServices services)
     : m_cell(cell), m_clock(clock), m_services(services) {}
 
-void Interpreter::SetStatementHandler(int statement, StatementHandler handler) {
+void Interpreter::SetStatementHandler(Stmt statement, StatementHandler handler) {
   m_handlers.at(static_cast<std::size_t>(statement)) = std::move(handler);
 }
 
@@ -319,12 +315,12 @@ int Interpreter::ExecuteStep(int subroutine) {
     }
     StatementLine& line = m_lines.Line(sub, lineNumber);
     // Empty lines and remarks cost no tick.
-    if (line.Statement == 0 || line.Statement == 4) {
+    if (StmtOf(line) == Stmt::Empty || StmtOf(line) == Stmt::Remark) {
       if (!Advance(subroutine)) return -1;
       continue;
     }
     if (m_traceOn && thread.Phase == 0 && m_services.trace) {
-      m_services.trace->Write(subroutine, lineNumber, TrimRight(line.Text));
+      m_services.trace->Write(subroutine, lineNumber, std::string(core::TrimTrailingBlanks(line.Text)));
     }
     StepContext step{*this, subroutine, lineNumber, line, thread};
     StepOutcome outcome = Execute(step);
@@ -381,16 +377,16 @@ StepOutcome Interpreter::SkipBlock(int subroutine, int lineNumber) {
     const StatementLine& line = m_lines.Line(sub, n);
     if (IsBlockIf(line)) {
       ++depth;
-    } else if (line.Statement == kStatementElse || line.Statement == kStatementEndIf) {
+    } else if (StmtOf(line) == Stmt::Else || StmtOf(line) == Stmt::EndIf) {
       if (depth == 0) return StepOutcome::ContinueAt(n + 1);
-      if (line.Statement == kStatementEndIf) --depth;
+      if (StmtOf(line) == Stmt::EndIf) --depth;
     }
   }
   return StepOutcome::Fail("No End for Block IF");
 }
 
 StepOutcome Interpreter::Unavailable(const StatementLine& line) const {
-  std::string what = TrimRight(line.Text);
+  std::string what(core::TrimTrailingBlanks(line.Text));
   if (what.empty()) what = Statements()[static_cast<std::size_t>(line.Statement)].Key;
   return StepOutcome::Fail("This version cannot execute " + what);
 }
@@ -462,57 +458,57 @@ StepOutcome Interpreter::Execute(StepContext& step) {
   auto counterValue = [&](int n) { return m_tables.Counters[static_cast<std::size_t>(n)].Value; };
   const StepOutcome badNumber = StepOutcome::Fail("Range 1 To 99");
 
-  switch (line.Statement) {
-    case 44:  // GOto
+  switch (StmtOf(line)) {
+    case Stmt::Goto:
       return StepOutcome::JumpTo(line.Target);
-    case 25:  // Goto Subroutine
+    case Stmt::GotoSubroutine:
       if (thread.CallDepth >= kMaxCallDepth) return StepOutcome::Fail("Too many nested subroutines");
       thread.ReturnLines[static_cast<std::size_t>(thread.CallDepth)] = static_cast<std::int16_t>(step.LineNumber);
       ++thread.CallDepth;
       return StepOutcome::JumpTo(line.Target);
-    case 26:  // Return from Subroutine
+    case Stmt::ReturnFromSubroutine:
       if (thread.CallDepth <= 0) return StepOutcome::Fail("Return without Gosub");
       --thread.CallDepth;
       line.Target = static_cast<std::int16_t>(thread.ReturnLines[static_cast<std::size_t>(thread.CallDepth)] + 1);
       return StepOutcome::JumpTo(line.Target);
-    case 27:
+    case Stmt::StartParallelSubroutine:
       return StartParallel(step);
-    case 28:
+    case Stmt::EndParallelSubroutine:
       return EndParallel(step);
-    case 29:  // Set Flag
-    case 30: {  // Reset Flag
+    case Stmt::SetFlag:
+    case Stmt::ResetFlag: {
       const auto n = flag(line.Field1);
       if (!n) return badNumber;
-      m_tables.SetFlag(*n, line.Statement == 29);
+      m_tables.SetFlag(*n, StmtOf(line) == Stmt::SetFlag);
       return StepOutcome::Next();
     }
-    case 50: {  // Copy Flag
+    case Stmt::CopyFlag: {
       const auto from = flag(line.Field1);
       const auto to = flag(line.Field2);
       if (!from || !to) return badNumber;
       m_tables.SetFlag(*to, flagValue(*from) != 0);
       return StepOutcome::Next();
     }
-    case 31: {  // Wait until Flag
+    case Stmt::WaitUntilFlag: {
       const auto n = flag(line.Field1);
       if (!n) return badNumber;
       const bool waitForSet = line.Field2 == "1";
       const bool waiting = waitForSet ? flagValue(*n) != -1 : flagValue(*n) != 0;
       return waiting ? StepOutcome::Wait() : StepOutcome::Next();
     }
-    case 47: {  // If Flag
+    case Stmt::IfFlag: {
       const auto n = flag(line.Field1);
       if (!n) return badNumber;
       const bool condition = line.Field2 == "1" ? flagValue(*n) != 0 : flagValue(*n) != -1;
       return IfOutcome(step.Subroutine, step.LineNumber, condition);
     }
-    case 32: {  // Reset Counter
+    case Stmt::ResetCounter: {
       const auto n = counter(line.Field1);
       if (!n) return badNumber;
       m_tables.SetCounter(*n, 0);
       return StepOutcome::Next();
     }
-    case 33: {  // COunter
+    case Stmt::Counter: {
       const auto n = counter(line.Field1);
       if (!n) return badNumber;
       const double operand = core::Val(line.Field3);
@@ -526,16 +522,17 @@ StepOutcome Interpreter::Execute(StepContext& step) {
       }
       return StepOutcome::Next();
     }
-    case 49:    // Copy Counter
-    case 54: {  // Add Counter
+    case Stmt::CopyCounter:
+    case Stmt::AddCounter: {
       const auto from = counter(line.Field1);
       const auto to = counter(line.Field2);
       if (!from || !to) return badNumber;
-      const double sum = line.Statement == 54 ? counterValue(*from) + counterValue(*to) : counterValue(*from);
+      const double sum =
+          StmtOf(line) == Stmt::AddCounter ? counterValue(*from) + counterValue(*to) : counterValue(*from);
       m_tables.SetCounter(*to, ClampCounter(sum));
       return StepOutcome::Next();
     }
-    case 34: {  // If Counter
+    case Stmt::IfCounter: {
       const auto n = counter(line.Field1);
       if (!n) return badNumber;
       const double value = counterValue(*n);
@@ -546,7 +543,7 @@ StepOutcome Interpreter::Execute(StepContext& step) {
       if (line.Field2 == "2") condition = value > operand;
       return IfOutcome(step.Subroutine, step.LineNumber, condition);
     }
-    case kStatementFor: {
+    case Stmt::For: {
       const auto slot = LoopSlot(line.Field1);
       if (!slot) return StepOutcome::Fail("Must Be A-Z");
       LoopVariable& v = m_tables.LoopVariables[static_cast<std::size_t>(*slot)];
@@ -556,7 +553,7 @@ StepOutcome Interpreter::Execute(StepContext& step) {
       m_tables.SetLoopValue(*slot, core::ToInt32(core::Val(line.Field2)).value_or(0));
       return StepOutcome::Next();
     }
-    case kStatementNext: {
+    case Stmt::Next: {
       const auto slot = LoopSlot(line.Field1);
       if (!slot) return StepOutcome::Fail("Must Be A-Z");
       LoopVariable& v = m_tables.LoopVariables[static_cast<std::size_t>(*slot)];
@@ -566,20 +563,20 @@ StepOutcome Interpreter::Execute(StepContext& step) {
       v.LoopLine = kNoLoop;
       return StepOutcome::Next();
     }
-    case kStatementElse:
+    case Stmt::Else:
       return SkipBlock(step.Subroutine, step.LineNumber);
-    case kStatementEndIf:
+    case Stmt::EndIf:
       return StepOutcome::Next();
-    case 2:
+    case Stmt::Wait:
       return Wait(step);
-    case 3:  // PRint
+    case Stmt::Print:
       if (m_services.printer) m_services.printer->PrintLine(line.Field1);
       m_printerUsed = true;
       return StepOutcome::Next();
-    case 52:  // Display Message
+    case Stmt::DisplayMessage:
       if (core::Prompts* prompts = m_cell.Services().prompts) prompts->Message(line.Field1);
       return StepOutcome::Next();
-    case 53: {  // TRace
+    case Stmt::Trace: {
       const bool on = line.Field1 != "0";
       if (on && !m_services.trace) return Unavailable(line);
       m_traceOn = on;

@@ -98,8 +98,8 @@ class Interpreter {
   Interpreter(core::Workcell& cell, core::Clock& clock, ExecutionServices services = {});
 
   void SetObserver(ExecutionObserver* observer) { m_observer = observer ? observer : &m_noObserver; }
-  // Installs the handler of a statement index (replacing the built-in one).
-  void SetStatementHandler(int statement, StatementHandler handler);
+  // Installs the handler of a statement (replacing the built-in one).
+  void SetStatementHandler(Stmt statement, StatementHandler handler);
 
   // --- Run control (the execution window) -------------------------------
   // Checks the program and starts Main. False when the check failed (the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Numbers.h"
+#include "core/Text.h"
 #include "core/Workcell.h"
 #include "language/ExecutionServices.h"
 #include "language/RunTables.h"
@@ -28,13 +29,6 @@ bool IsRobotKind(std::int16_t kind) {
 
 bool IsCncKind(std::int16_t kind) { return kind == core::kind::kQuarnMill || kind == core::kind::kQuarnLathe; }
 
-std::string TrimBlanks(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(' ');
-  return std::string(s.substr(first, last - first + 1));
-}
-
 class Checker {
  public:
   Checker(core::Workcell& cell, RunTimeLines& lines, RunTables& tables, const ExecutionServices& services)
@@ -44,96 +38,81 @@ class Checker {
     m_sub = sub;
     m_lineNumber = lineNumber;
     StatementLine& line = m_lines.Line(sub, lineNumber);
-    switch (line.Statement) {
-      case 0: case 2: case 3: case 4: case 26: case 52: case 53: case 56: case 57: case 59:
-      case 15: case 16: case 17: case 18: case 19: case 20: case 51: case 37:
-        return std::nullopt;
-      case 12: case 14: case 55:
-        return Numbered(line.Field1, kSerialPortCount, kPortRange);
-      case 29: case 30: case 31:
-        return Numbered(line.Field1, kFlagCount, kFlagOrCounterRange);
-      case 32:
-        return Numbered(line.Field1, kCounterCount, kFlagOrCounterRange);
-      case 33:
-        if (auto f = Numbered(line.Field1, kCounterCount, kFlagOrCounterRange)) return f;
-        return Numeric(line.Field3);
-      case 49: case 54:
-        if (auto f = Numbered(line.Field1, kCounterCount, kFlagOrCounterRange)) return f;
-        return Numbered(line.Field2, kCounterCount, kFlagOrCounterRange);
-      case 50:
-        if (auto f = Numbered(line.Field1, kFlagCount, kFlagOrCounterRange)) return f;
-        return Numbered(line.Field2, kFlagCount, kFlagOrCounterRange);
-      case 45: case 46:
-        return AnyDevice(line.Field1);
-      case 60:
-        return Robot(line.Field1).has_value() ? std::nullopt : Failure("Device not defined");
-      case kStatementNext:
-        return LoopSlot(line.Field1) ? std::nullopt : Failure(kLoopLetter);
-      case 1:
-        return SubDeviceExists(line.Field1, core::subkind::kDigitalSensor, "Digital Sensor ");
-      case 42:
-        if (auto f = SubDeviceExists(line.Field1, core::subkind::kDigitalSensor, "Digital Sensor ")) return f;
-        return Resolve(line, line.Field3);
-      case 8:
-        if (auto f = SubDeviceExists(line.Field1, core::subkind::kAnalogSensor, "Analog Sensor ")) return f;
-        return Resolve(line, line.Field4);
-      case 21:
-        return SubDeviceExists(line.Field1, core::subkind::kAnalogWidthGauge, "Width gauge ");
-      case 35:
-        if (auto f = SubDeviceExists(line.Field1, core::subkind::kAnalogWidthGauge, "Width gauge ")) return f;
-        return Resolve(line, line.Field4);
-      case 22:
-        return SubDeviceExists(line.Field1, core::subkind::kAnalogHeightGauge, "Height gauge ");
-      case 36:
-        if (auto f = SubDeviceExists(line.Field1, core::subkind::kAnalogHeightGauge, "Height gauge ")) return f;
-        return Resolve(line, line.Field4);
-      case 61:
-        return Calibration(line.Field1, core::subkind::kDigitalWidthGauge, "Width gauge ",
-                           "May only calibrate digital width gauges");
-      case 62:
-        return Calibration(line.Field1, core::subkind::kDigitalHeightGauge, "Height gauge ",
-                           "May only calibrate digital height gauges");
-      case 34:
-        if (auto f = Numbered(line.Field1, kCounterCount, kFlagOrCounterRange)) return f;
-        if (auto f = Numeric(line.Field3)) return f;
-        return Resolve(line, line.Field4);
-      case 47:
-        if (auto f = Numbered(line.Field1, kFlagCount, kFlagOrCounterRange)) return f;
-        return Resolve(line, line.Field3);
-      case 48:
-        if (auto f = Numbered(line.Field1, kSerialPortCount, kPortRange)) return f;
-        return Resolve(line, line.Field3);
-      case 44: case 25:
-        return Resolve(line, line.Field1);
-      case kStatementFor:
-        return For(line);
-      case 27:
-      case 28:
-        return Parallel(line);
-      case 5:
+    const Stmt statement = StmtOf(line);
+    const StatementInfo& info = Describe(statement);
+    if (!info.Runs) return "Unknown Command";
+    for (int k = 1; k <= kMaxFields; ++k) {
+      if (auto f = CheckField(line, info.Kind(k), line.Field(k))) return f;
+    }
+    switch (statement) {
+      case Stmt::For:
+        return NextFollows(line);
+      case Stmt::Move:
         return Move(line);
-      case 43: {
-        if (!Robot(line.Field1)) return "Device not defined";
-        const double axis = core::Val(line.Field2);
-        if (!core::IsNumeric(line.Field2) || axis != std::floor(axis) || axis < 0 || axis > 8) return "Axis not valid";
-        return Resolve(line, line.Field5);
-      }
-      case 6:
-        if (!Cnc(line.Field1)) return "Device not defined";
-        return ProgramFile(line.Field2);
-      case 7: case 40: case 41: case 9: case 10: case 11:
-        return Cnc(line.Field1) ? std::nullopt : Failure("Device not defined");
-      case 38: case 39:
-        if (!Cnc(line.Field1)) return "Device not defined";
-        return Resolve(line, line.Field2);
-      case 58:
+      case Stmt::CalibrateWidthGauge:
+        return OnlyDigital(line.Field1, core::subkind::kDigitalWidthGauge,
+                       "May only calibrate digital width gauges");
+      case Stmt::CalibrateHeightGauge:
+        return OnlyDigital(line.Field1, core::subkind::kDigitalHeightGauge,
+                       "May only calibrate digital height gauges");
+      case Stmt::StartLogFile:
         return LogCell(line);
       default:
-        return "Unknown Command";
+        return std::nullopt;
     }
   }
 
  private:
+  // One field by what it is, in field order. Conveyor, index table and
+  // dispenser numbers are not looked up here.
+  Failure CheckField(StatementLine& line, FieldKind kind, const std::string& field) const {
+    switch (kind) {
+      case FieldKind::Flag:
+        return Numbered(field, kFlagCount, kFlagOrCounterRange);
+      case FieldKind::Counter:
+        return Numbered(field, kCounterCount, kFlagOrCounterRange);
+      case FieldKind::Port:
+        return Numbered(field, kSerialPortCount, kPortRange);
+      case FieldKind::Operand:
+        return Numeric(field);
+      case FieldKind::LoopLetter:
+        return LoopSlot(field) ? std::nullopt : Failure(kLoopLetter);
+      case FieldKind::LoopBound:
+        if (!core::IsNumeric(field)) return kNotNumeric;
+        if (!core::ToInt16(core::Val(field))) return "Range -32768 To 32767";
+        return std::nullopt;
+      case FieldKind::Label:
+      case FieldKind::IfLabel:
+        return Resolve(line, field);
+      case FieldKind::Subroutine:
+        return Parallel(line);
+      case FieldKind::ProgramFile:
+        return ProgramFile(field);
+      case FieldKind::Robot:
+        return Robot(field) ? std::nullopt : Failure("Device not defined");
+      case FieldKind::CncMachine:
+        return Cnc(field) ? std::nullopt : Failure("Device not defined");
+      case FieldKind::Device:
+        return AnyDevice(field);
+      case FieldKind::Axis: {
+        const double axis = core::Val(field);
+        if (!core::IsNumeric(field) || axis != std::floor(axis) || axis < 0 || axis > 8)
+          return "Axis not valid";
+        return std::nullopt;
+      }
+      case FieldKind::DigitalSensor:
+        return SubDeviceExists(field, core::subkind::kDigitalSensor, "Digital Sensor ");
+      case FieldKind::AnalogSensor:
+        return SubDeviceExists(field, core::subkind::kAnalogSensor, "Analog Sensor ");
+      case FieldKind::WidthGauge:
+        return SubDeviceExists(field, core::subkind::kAnalogWidthGauge, "Width gauge ");
+      case FieldKind::HeightGauge:
+        return SubDeviceExists(field, core::subkind::kAnalogHeightGauge, "Height gauge ");
+      default:
+        return std::nullopt;
+    }
+  }
+
   // A flag, counter or port number: an integer 1..count.
   static Failure Numbered(const std::string& field, int count, const char* message) {
     return TableNumber(field, count) ? std::nullopt : Failure(message);
@@ -188,11 +167,11 @@ class Checker {
     return name + field + " not defined";
   }
 
-  Failure Calibration(const std::string& field, std::int16_t digitalKind, const char* name,
-                      const char* notDigital) const {
+  // Width and height gauges are counted analog and digital together; only a
+  // digital one can be calibrated.
+  Failure OnlyDigital(const std::string& field, std::int16_t digitalKind, const char* notDigital) const {
     const auto found = FindNumbered(field, digitalKind);
-    if (!found) return name + field + " not defined";
-    if (m_cell.SubDevices[static_cast<std::size_t>(*found)].Kind != digitalKind) return notDigital;
+    if (found && m_cell.SubDevices[static_cast<std::size_t>(*found)].Kind != digitalKind) return notDigital;
     return std::nullopt;
   }
 
@@ -210,15 +189,11 @@ class Checker {
     return "Failed to find line " + label;
   }
 
-  Failure For(const StatementLine& line) const {
-    if (!LoopSlot(line.Field1)) return kLoopLetter;
-    for (const std::string* bound : {&line.Field2, &line.Field3}) {
-      if (!core::IsNumeric(*bound)) return kNotNumeric;
-      if (!core::ToInt16(core::Val(*bound))) return "Range -32768 To 32767";
-    }
+  Failure NextFollows(const StatementLine& line) const {
     const auto& column = m_lines.Column(m_sub);
     for (std::size_t i = static_cast<std::size_t>(m_lineNumber); i < column.size(); ++i) {
-      if (column[i].Statement == kStatementNext && core::SameWord(column[i].Field1, line.Field1)) return std::nullopt;
+      if (StmtOf(column[i]) == Stmt::Next && core::SameWord(column[i].Field1, line.Field1))
+        return std::nullopt;
     }
     return "For without Next";
   }
@@ -227,7 +202,7 @@ class Checker {
     for (std::size_t j = 0; j < m_cell.Subroutines.size(); ++j) {
       const core::SubroutineRecord& s = m_cell.Subroutines[j];
       if (s.InUse == 0 || !core::SameWord(s.Name, line.Field1)) continue;
-      if (line.Statement == 27) {
+      if (StmtOf(line) == Stmt::StartParallelSubroutine) {
         line.Field2 = core::Str(static_cast<double>(j));
         if (j == m_sub) return "Recursion not supported";
       } else {
@@ -322,7 +297,7 @@ class Checker {
     LogLink& link = m_services.logLink ? *m_services.logLink : fallback;
     const LinkAnswer answer = link.Request(topic, item);
     if (!answer.Ok) return answer.Error + "\rTopic : " + topic + "\rItem : " + item;
-    const std::string text = TrimBlanks(answer.Text);
+    const std::string_view text = core::TrimBlanks(answer.Text);
     if (text.empty() || text.front() != '\r') return "Cell " + item + " Not Clear";
     return std::nullopt;
   }

@@ -154,29 +154,26 @@ void RebuildStatusList(core::Workcell& cell, RunTimeLines& lines, RunTables& tab
   };
   for (std::size_t sub = 0; sub < lines.SubroutineCount(); ++sub) {
     for (const StatementLine& l : lines.Column(sub)) {
-      switch (l.Statement) {
-        case 32: case 33: case 34:
-          note(counters, TableNumber(l.Field1, kCounterCount));
-          break;
-        case 49: case 54:
-          note(counters, TableNumber(l.Field1, kCounterCount));
-          note(counters, TableNumber(l.Field2, kCounterCount));
-          break;
-        case 29: case 30: case 31: case 47:
-          note(flags, TableNumber(l.Field1, kFlagCount));
-          break;
-        case 50:
-          note(flags, TableNumber(l.Field1, kFlagCount));
-          note(flags, TableNumber(l.Field2, kFlagCount));
-          break;
-        case kStatementFor: case kStatementNext:
-          note(loopSlots, LoopSlot(l.Field1));
-          break;
-        case 12: case 14: case 48: case 55:
-          note(ports, TableNumber(l.Field1, kSerialPortCount));
-          break;
-        default:
-          break;
+      const StatementInfo& info = Describe(StmtOf(l));
+      if (!info.Runs) continue;
+      for (int k = 1; k <= kMaxFields; ++k) {
+        const std::string& field = l.Field(k);
+        switch (info.Kind(k)) {
+          case FieldKind::Counter:
+            note(counters, TableNumber(field, kCounterCount));
+            break;
+          case FieldKind::Flag:
+            note(flags, TableNumber(field, kFlagCount));
+            break;
+          case FieldKind::LoopLetter:
+            note(loopSlots, LoopSlot(field));
+            break;
+          case FieldKind::Port:
+            note(ports, TableNumber(field, kSerialPortCount));
+            break;
+          default:
+            break;
+        }
       }
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <system_error>
 
 #include "core/DeviceKinds.h"
@@ -10,6 +11,7 @@
 #include "core/Prompts.h"
 #include "core/Text.h"
 #include "core/Workcell.h"
+#include "language/RunTables.h"
 
 namespace teska::language {
 
@@ -24,17 +26,6 @@ using core::kind::kOspranePlus;
 using core::kind::kQuarnLathe;
 using core::kind::kQuarnMill;
 namespace subkind = core::subkind;
-
-std::string TrimTrailing(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -62,51 +53,92 @@ bool IsRobotKind(std::int16_t kind) {
 
 enum class DeviceSet { None, Robots, Cnc, All };
 
-DeviceSet DeviceSetOf(int statement) {
-  switch (statement) {
-    case 5: case 43: case 60: return DeviceSet::Robots;
-    case 6: case 7: case 9: case 10: case 11: case 38: case 39: case 40: case 41: return DeviceSet::Cnc;
-    case 45: case 46: return DeviceSet::All;
-    default: return DeviceSet::None;
+// The devices the device field (always field 1) offers.
+DeviceSet DeviceSetOf(Stmt statement) {
+  switch (Describe(statement).Kind(1)) {
+    case FieldKind::Robot:
+      return DeviceSet::Robots;
+    case FieldKind::CncMachine:
+      return DeviceSet::Cnc;
+    case FieldKind::Device:
+      return DeviceSet::All;
+    default:
+      return DeviceSet::None;
   }
 }
 
-// What a sub-device statement needs when the dialog opens.
+// What a sub-device statement (its sub-device is always field 1) needs when
+// the dialog opens.
 enum class SingleRule { FillIn, FocusNext, AcceptAtOnce };
 struct SubDeviceNeed {
-  std::int16_t Kind;
-  const char* Message;
-  SingleRule Single;
+  std::int16_t Kind = 0;
+  const char* Message = nullptr;
+  SingleRule Single = SingleRule::FillIn;
 };
 
-const SubDeviceNeed* SubDeviceNeedOf(int statement) {
-  static const SubDeviceNeed kSensor{subkind::kDigitalSensor, "No Digital Sensors Defined", SingleRule::FillIn};
-  static const SubDeviceNeed kAnalog{subkind::kAnalogSensor, "No Analog Sensors Defined", SingleRule::FocusNext};
-  static const SubDeviceNeed kConveyor{subkind::kConveyor, "No Conveyors Defined", SingleRule::AcceptAtOnce};
-  static const SubDeviceNeed kConveyorMove{subkind::kConveyor, "No Conveyors Defined", SingleRule::FocusNext};
-  static const SubDeviceNeed kTable{subkind::kIndexTable, "No Index Tables Defined", SingleRule::AcceptAtOnce};
-  static const SubDeviceNeed kTableMove{subkind::kIndexTable, "No Index Tables Defined", SingleRule::FocusNext};
-  static const SubDeviceNeed kWidth{subkind::kAnalogWidthGauge, "No Width Gauges Defined", SingleRule::AcceptAtOnce};
-  static const SubDeviceNeed kWidthIf{subkind::kAnalogWidthGauge, "No Width Gauges Defined", SingleRule::FocusNext};
-  static const SubDeviceNeed kHeight{subkind::kAnalogHeightGauge, "No Height Gauges Defined",
-                                     SingleRule::AcceptAtOnce};
-  static const SubDeviceNeed kHeightIf{subkind::kAnalogHeightGauge, "No Height Gauges Defined",
-                                       SingleRule::FocusNext};
-  static const SubDeviceNeed kDispenser{subkind::kDispenser, "No Dispensers Defined", SingleRule::AcceptAtOnce};
-  switch (statement) {
-    case 1: case 42: return &kSensor;
-    case 8: return &kAnalog;
-    case 15: case 16: return &kConveyor;
-    case 17: return &kConveyorMove;
-    case 18: case 19: return &kTable;
-    case 20: case 51: return &kTableMove;
-    case 21: case 61: return &kWidth;
-    case 35: return &kWidthIf;
-    case 22: case 62: return &kHeight;
-    case 36: return &kHeightIf;
-    case 37: return &kDispenser;
-    default: return nullptr;
+// The sub-device kind a field names, counted with its kind group; 0 when the
+// field names no sub-device.
+std::int16_t SubDeviceKindOf(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::DigitalSensor:
+      return subkind::kDigitalSensor;
+    case FieldKind::AnalogSensor:
+      return subkind::kAnalogSensor;
+    case FieldKind::Conveyor:
+      return subkind::kConveyor;
+    case FieldKind::IndexTable:
+      return subkind::kIndexTable;
+    case FieldKind::Dispenser:
+      return subkind::kDispenser;
+    case FieldKind::WidthGauge:
+      return subkind::kAnalogWidthGauge;
+    case FieldKind::HeightGauge:
+      return subkind::kAnalogHeightGauge;
+    default:
+      return 0;
   }
+}
+
+std::optional<SubDeviceNeed> SubDeviceNeedOf(Stmt statement) {
+  const StatementInfo& info = Describe(statement);
+  SubDeviceNeed need;
+  switch (info.Kind(1)) {
+    case FieldKind::DigitalSensor:
+      need.Message = "No Digital Sensors Defined";
+      break;
+    case FieldKind::AnalogSensor:
+      need.Message = "No Analog Sensors Defined";
+      break;
+    case FieldKind::Conveyor:
+      need.Message = "No Conveyors Defined";
+      break;
+    case FieldKind::IndexTable:
+      need.Message = "No Index Tables Defined";
+      break;
+    case FieldKind::Dispenser:
+      need.Message = "No Dispensers Defined";
+      break;
+    case FieldKind::WidthGauge:
+      need.Message = "No Width Gauges Defined";
+      break;
+    case FieldKind::HeightGauge:
+      need.Message = "No Height Gauges Defined";
+      break;
+    default:
+      return std::nullopt;
+  }
+  need.Kind = SubDeviceKindOf(info.Kind(1));
+  // With the only sub-device filled in, a statement with nothing else to enter
+  // is done; otherwise the next box takes the focus, unless a list stands there.
+  const int next = Statements()[static_cast<std::size_t>(statement)].FieldCodes[1];
+  if (next == 0) {
+    need.Single = SingleRule::AcceptAtOnce;
+  } else if (IsListField(next)) {
+    need.Single = SingleRule::FillIn;
+  } else {
+    need.Single = SingleRule::FocusNext;
+  }
+  return need;
 }
 
 // The device of an analog input slot decides its resolution: 8 bits on a
@@ -157,15 +189,18 @@ PeripheralRanges DefaultRanges(const core::Workcell& cell) {
   return ranges;
 }
 
-StatementEntry::StatementEntry(const core::Workcell& cell, int statement, const StatementLine* editing)
+StatementEntry::StatementEntry(const core::Workcell& cell, Stmt statement, const StatementLine* editing)
     : m_cell(&cell),
-      m_statement(std::clamp(statement, 0, kStatementCount - 1)),
+      m_statement(std::clamp(static_cast<int>(statement), 0, kStatementCount - 1)),
       m_editing(editing != nullptr),
       m_template(&Statements()[static_cast<std::size_t>(m_statement)]) {
   Ranges = DefaultRanges(cell);
   std::error_code ec;
   CurrentFolder = std::filesystem::current_path(ec);
-  for (int k = 0; k < kEntryBoxes; ++k) m_labels[static_cast<std::size_t>(k)] = TrimTrailing(m_template->Words[static_cast<std::size_t>(k)]);
+  for (int k = 0; k < kEntryBoxes; ++k) {
+    m_labels[static_cast<std::size_t>(k)] =
+        core::TrimTrailingBlanks(m_template->Words[static_cast<std::size_t>(k)]);
+  }
   if (editing) {
     for (int k = 0; k < kMaxFields; ++k) m_boxes[static_cast<std::size_t>(k)] = editing->Field(k + 1);
   }
@@ -199,7 +234,8 @@ EntryList* StatementEntry::ListAt(int k) {
 }
 
 void StatementEntry::FillLists() {
-  const int s = m_statement;
+  const Stmt s = ToStmt(m_statement);
+  const StatementInfo& info = Describe(s);
   for (int k = 0; k < kEntryBoxes; ++k) {
     const int code = FieldCode(k);
     if (code == kFieldDevice) {
@@ -220,7 +256,7 @@ void StatementEntry::FillLists() {
     } else if (code == kFieldOnOff) {
       m_onOff.Shown = true;
       m_onOff.Tag = k;
-      const bool flag = s == 31 || s == 47;
+      const bool flag = info.Kind(k + 1) == FieldKind::SetReset;
       m_onOff.Items = flag ? std::vector<std::string>{"RESET", "SET"} : std::vector<std::string>{"OFF", "ON"};
       m_onOff.Values = {0, 1};
       m_onOff.WidthSample = flag ? "RESET" : "OFF";
@@ -228,10 +264,10 @@ void StatementEntry::FillLists() {
     } else if (code == kFieldOperation || code == kFieldRelation) {
       m_operation.Shown = true;
       m_operation.Tag = k;
-      if (s == 59) {
+      if (info.Kind(k + 1) == FieldKind::LogSource) {
         m_operation.Items = {"Flag", "Counter", "Width Gauge", "Height Gauge", "Digital Sensor", "Analog Sensor"};
         m_operation.WidthSample = "Digital Sensor";
-      } else if (s == 34) {
+      } else if (info.Kind(k + 1) == FieldKind::Comparison) {
         m_operation.Items = {"EQUALS", "<", ">"};
         m_operation.WidthSample = "EQUALS";
       } else {
@@ -258,7 +294,7 @@ StatementEntry::Opening StatementEntry::Open(core::Prompts& prompts) {
   m_focus = 0;
   if (m_template->FieldCount() == 0) return Accept(prompts) ? Opening::AcceptedAtOnce : Opening::ShowDialog;
 
-  if (const SubDeviceNeed* need = SubDeviceNeedOf(m_statement)) {
+  if (const std::optional<SubDeviceNeed> need = SubDeviceNeedOf(ToStmt(m_statement))) {
     const int count = CountSubDevices(*m_cell, need->Kind);
     if (count == 0) {
       prompts.Message(need->Message);
@@ -271,7 +307,7 @@ StatementEntry::Opening StatementEntry::Open(core::Prompts& prompts) {
     }
   }
 
-  const DeviceSet set = DeviceSetOf(m_statement);
+  const DeviceSet set = DeviceSetOf(ToStmt(m_statement));
   if (set != DeviceSet::None) {
     if (m_device.Items.empty()) {
       prompts.Message(set == DeviceSet::Robots ? "No Robots Defined"
@@ -295,7 +331,8 @@ bool StatementEntry::Accept(core::Prompts& prompts) {
     if (list->Shown && list->Selected >= 0) m_boxes[static_cast<std::size_t>(list->Tag)] = std::to_string(list->Selected);
   }
   for (int k = 0; k < kEntryBoxes; ++k) {
-    if (BoxShown(k)) m_boxes[static_cast<std::size_t>(k)] = Trim(m_boxes[static_cast<std::size_t>(k)]);
+    std::string& box = m_boxes[static_cast<std::size_t>(k)];
+    if (BoxShown(k)) box = std::string(core::TrimBlanks(box));
   }
 
   const Failure failure = Check();
@@ -348,15 +385,19 @@ StatementEntry::Failure StatementEntry::CheckLetter(int k) {
     if (!failure_.Message.empty()) return failure_; \
   } while (false)
 
+// The fields in order by what they are, then what the statement adds.
 StatementEntry::Failure StatementEntry::Check() {
+  const Stmt statement = ToStmt(m_statement);
+  const StatementInfo& info = Describe(statement);
+  for (int k = 0; k < kMaxFields; ++k) TESKA_CHECK(CheckField(k, info.Fields[static_cast<std::size_t>(k)]));
+
   auto& b = m_boxes;
-  const auto count = [&](std::int16_t subKind) { return static_cast<double>(CountSubDevices(*m_cell, subKind)); };
-  switch (m_statement) {
-    case 2: return CheckRange(0, 0, 99);
-    case 3: case 4:
+  switch (statement) {
+    case Stmt::Print:
+    case Stmt::Remark:
       if (b[0].empty()) b[0] = ".";
       return {};
-    case 5: {
+    case Stmt::Move: {
       const int device = AsIndex(b[0]);
       const bool robot = device >= 0 && device < static_cast<int>(m_cell->Devices.size()) &&
                          IsRobotKind(m_cell->Devices[static_cast<std::size_t>(device)].Kind);
@@ -367,60 +408,55 @@ StatementEntry::Failure StatementEntry::Check() {
       if (SameText(b[1], b[2])) b[2].clear();
       return {};
     }
-    case 6: return CheckStartProgram();
-    case 9: return CheckRange(1, -200, 200);
-    case 10: return CheckRange(1, -100, 100);
-    case 11: return CheckRange(1, -75, 75);
-    case 12: case 13: case 48:
-      TESKA_CHECK(CheckRange(0, 1, 4));
-      return CheckName(1);
-    case 14: return CheckRange(0, 1, 4);
-    case 15: case 16: return CheckRange(0, 1, count(subkind::kConveyor));
-    case 17:
-      TESKA_CHECK(CheckRange(0, 1, count(subkind::kConveyor)));
-      return CheckRange(1, 0, 10000);
-    case 18: case 19: return CheckRange(0, 1, count(subkind::kIndexTable));
-    case 20: case 51:
-      TESKA_CHECK(CheckRange(0, 1, count(subkind::kIndexTable)));
-      return CheckRange(1, 0, 360);
-    case 21: case 61: return CheckRange(0, 1, count(subkind::kAnalogWidthGauge));
-    case 22: case 62: return CheckRange(0, 1, count(subkind::kAnalogHeightGauge));
-    case 23:
-      TESKA_CHECK(CheckLetter(0));
-      TESKA_CHECK(CheckRange(1, 0, 32767));
+    case Stmt::StartProgram:
+      return CheckStartProgram();
+    case Stmt::For:
       return CheckRange(2, core::Val(b[1]), 32767);
-    case 24: return CheckLetter(0);
-    case 25: case 27: case 28: case 44: return CheckName(0);
-    case 29: case 30: case 31: case 32: case 47: return CheckRange(0, 1, 99);
-    case 33: case 34:
-      TESKA_CHECK(CheckRange(0, 1, 99));
-      return CheckRange(2, -32768, 32767);
-    case 35: case 36: {
-      const bool width = m_statement == 35;
-      TESKA_CHECK(CheckRange(0, 1, count(width ? subkind::kAnalogWidthGauge : subkind::kAnalogHeightGauge)));
-      return CheckGaugeLimits(AsIndex(b[0]), width, false);
-    }
-    case 1: case 42: return CheckRange(0, 1, count(subkind::kDigitalSensor));
-    case 8:
-      TESKA_CHECK(CheckRange(0, 1, count(subkind::kAnalogSensor)));
+    case Stmt::IfWidthGauge:
+      return CheckGaugeLimits(AsIndex(b[0]), true, false);
+    case Stmt::IfHeightGauge:
+      return CheckGaugeLimits(AsIndex(b[0]), false, false);
+    case Stmt::IfAnalogSensor:
       return CheckGaugeLimits(AsIndex(b[0]), false, true);
-    case 43: return CheckIfAxis();
-    case 45: case 46: return CheckRange(1, 1, 16);
-    case 49: case 50: case 54:
-      TESKA_CHECK(CheckRange(0, 1, 99));
-      return CheckRange(1, 1, 99);
-    case 55:
-      TESKA_CHECK(CheckRange(0, 1, 4));
+    case Stmt::IfAxis:
+      return CheckIfAxis();
+    case Stmt::ConfigureRs232:
       if (b[1].empty()) b[1] = "9600,N,8,1";
       return {};
-    case 58:
-      TESKA_CHECK(CheckName(0));
-      return CheckRange(1, 1, 1024);
-    case 59:
-      TESKA_CHECK(CheckRange(1, 1, 99));
-      return CheckRange(2, 3, 1024);
-    case 60: return CheckRange(1, 3, 1024);
-    default: return {};
+    default:
+      return {};
+  }
+}
+
+// Box k by the kind of its field. Device fields need no check here: their
+// list offers only the devices the statement takes.
+StatementEntry::Failure StatementEntry::CheckField(int k, const FieldInfo& field) {
+  switch (field.Kind) {
+    case FieldKind::Flag:
+      return CheckRange(k, 1, kFlagCount);
+    case FieldKind::Counter:
+      return CheckRange(k, 1, kCounterCount);
+    case FieldKind::Port:
+      return CheckRange(k, 1, kSerialPortCount);
+    case FieldKind::LoopLetter:
+      return CheckLetter(k);
+    case FieldKind::Label:
+    case FieldKind::Subroutine:
+    case FieldKind::SerialText:
+    case FieldKind::LogTopic:
+      return CheckName(k);
+    // Dispense Part takes its number as typed.
+    case FieldKind::Dispenser:
+      return {};
+    case FieldKind::DigitalSensor:
+    case FieldKind::AnalogSensor:
+    case FieldKind::Conveyor:
+    case FieldKind::IndexTable:
+    case FieldKind::WidthGauge:
+    case FieldKind::HeightGauge:
+      return CheckRange(k, 1, CountSubDevices(*m_cell, SubDeviceKindOf(field.Kind)));
+    default:
+      return field.HasRange() ? CheckRange(k, field.Lo, field.Hi) : Failure{};
   }
 }
 

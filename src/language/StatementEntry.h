@@ -51,7 +51,7 @@ class StatementEntry {
   enum class Opening { ShowDialog, AcceptedAtOnce, Cancelled };
 
   // editing is the line being edited, or null for a new statement.
-  StatementEntry(const core::Workcell& cell, int statement, const StatementLine* editing);
+  StatementEntry(const core::Workcell& cell, Stmt statement, const StatementLine* editing);
 
   int Statement() const { return m_statement; }
   // Also the help topic of the dialog and of its error messages.
@@ -111,6 +111,7 @@ class StatementEntry {
   void Preselect(EntryList& list, const std::string& value);
   // The statement's checks; the first failure, or a Failure with an empty message.
   Failure Check();
+  Failure CheckField(int k, const FieldInfo& field);
   Failure CheckRange(int k, double lo, double hi) const;
   Failure CheckName(int k) const;
   Failure CheckLetter(int k);

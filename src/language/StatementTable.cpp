@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/Numbers.h"
+#include "core/Text.h"
 
 namespace teska::language {
 
@@ -90,18 +91,6 @@ std::string WordGroup(std::string_view buffer) {
   std::string group = Upper(buffer);
   if (group.size() > kWordGroupWidth) group.resize(kWordGroupWidth);
   return group;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-std::string_view TrimTrailingBlanks(std::string_view text) {
-  const auto last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
 }
 
 // The value of the last two characters of a field specifier ("n02" -> 2).
@@ -207,14 +196,15 @@ std::string RenderStatement(const StatementTable& table, int statement,
   const StatementTemplate& tmpl = table[static_cast<std::size_t>(statement)];
   std::string text;
   for (std::size_t k = 0; k < kWordGroups; ++k) {
-    const std::string_view words = TrimTrailingBlanks(tmpl.Words[k]);
+    const std::string_view words = core::TrimTrailingBlanks(tmpl.Words[k]);
     const int code = tmpl.FieldCodes[k];
     if (code == 0) {
       text += words;
       text += ' ';
       continue;
     }
-    const std::string_view value = TrimBlanks(IsListField(code) ? At(shownTexts, k) : At(fieldValues, k));
+    const std::string_view value =
+        core::TrimBlanks(IsListField(code) ? At(shownTexts, k) : At(fieldValues, k));
     if (value.empty()) {
       // An IF with no label keeps its THEN: it opens an IF block.
       if (!IsListField(code) && words == " THEN GOTO") text += " THEN";
@@ -245,30 +235,38 @@ std::string& StatementLine::Field(int n) {
 
 const std::string& StatementLine::Field(int n) const { return const_cast<StatementLine*>(this)->Field(n); }
 
-int GotoField(int statement) {
-  for (const IfStatement& s : kIfStatements) {
-    if (s.Statement == statement) return s.GotoField;
+const StatementInfo& Describe(Stmt statement) {
+  static constexpr StatementInfo kUnknown{{}, false};
+  const int index = static_cast<int>(statement);
+  return index >= 0 && index < kStatementCount ? kStatementInfo[static_cast<std::size_t>(index)] : kUnknown;
+}
+
+int GotoField(Stmt statement) {
+  const StatementInfo& info = Describe(statement);
+  for (int n = 1; n <= kMaxFields; ++n) {
+    if (info.Kind(n) == FieldKind::IfLabel) return n;
   }
   return 0;
 }
 
 bool OpensIfBlock(const StatementLine& line) {
-  const int gotoField = GotoField(line.Statement);
+  const int gotoField = GotoField(StmtOf(line));
   return gotoField != 0 && line.Field(gotoField).empty();
 }
 
 void ComputeIndents(std::span<StatementLine> lines) {
   int depth = 0;
   for (StatementLine& line : lines) {
-    if (GotoField(line.Statement) != 0) {
+    const Stmt statement = StmtOf(line);
+    if (GotoField(statement) != 0) {
       line.Indent = depth;
       if (OpensIfBlock(line)) ++depth;
-    } else if (line.Statement == kStatementFor) {
+    } else if (statement == Stmt::For) {
       line.Indent = depth++;
-    } else if (line.Statement == kStatementNext || line.Statement == kStatementEndIf) {
+    } else if (statement == Stmt::Next || statement == Stmt::EndIf) {
       depth = std::max(depth - 1, 0);
       line.Indent = depth;
-    } else if (line.Statement == kStatementElse) {
+    } else if (statement == Stmt::Else) {
       line.Indent = std::max(depth - 1, 0);
       depth = line.Indent + 1;
     } else {

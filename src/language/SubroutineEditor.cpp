@@ -163,7 +163,7 @@ void SubroutineEditor::EnterStatement(int statement, bool editing) {
 
   const int row = m_row;
   const int column = m_column;
-  StatementEntry entry(*cell, statement, editing ? &Current() : nullptr);
+  StatementEntry entry(*cell, ToStmt(statement), editing ? &Current() : nullptr);
   bool accepted = false;
   switch (entry.Open(prompts)) {
     case StatementEntry::Opening::AcceptedAtOnce: accepted = true; break;

@@ -4,18 +4,13 @@
 #include <string>
 
 #include "core/Prompts.h"
+#include "core/Text.h"
 #include "core/Workcell.h"
 #include "language/SubroutineEditor.h"
 
 namespace teska::language {
 
 namespace {
-
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -42,7 +37,7 @@ bool ValidSlot(const core::Workcell& cell, int slot) {
 
 int AddSubroutine(core::Workcell& cell, core::Prompts& prompts) {
   const auto answer = prompts.InputBox("Name", "Add Teska Subroutine", "");
-  const std::string name = Trim(answer.value_or(""));
+  const std::string name(core::TrimBlanks(answer.value_or("")));
   if (name.empty()) return -1;
   if (NameTaken(cell, name, -1)) {
     prompts.Message("Name must be unique");
@@ -68,7 +63,7 @@ bool RenameSubroutine(core::Workcell& cell, int slot, core::Prompts& prompts) {
   if (!ValidSlot(cell, slot)) return false;
   core::SubroutineRecord& record = cell.Subroutines[static_cast<std::size_t>(slot)];
   const auto answer = prompts.InputBox("Name", "Re-Name Teska Subroutine " + record.Name, record.Name);
-  const std::string name = Trim(answer.value_or(""));
+  const std::string name(core::TrimBlanks(answer.value_or("")));
   if (name.empty()) return false;
   if (NameTaken(cell, name, slot)) {
     prompts.Message("Name must be unique");

@@ -131,7 +131,7 @@ TEST(HandBuiltProjectTest, ReadsWritesBackIdenticallyAndTheCommandLineToolDescri
   EXPECT_EQ(cell.Devices[0].Name, "EXPANDER");
   EXPECT_EQ(cell.ConnectionText(1, 0, " Digital Input"), "EXPANDER Digital Input 5");
   auto& main = dynamic_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[0]);
-  EXPECT_EQ(main.Line(1).Statement, 29);
+  EXPECT_EQ(language::StmtOf(main.Line(1)), language::Stmt::SetFlag);
   EXPECT_EQ(cell.ExpanderWindows[0]->SavedPlacement, (std::array<std::int16_t, 4>{2, 3, 40, 30}));
   const Bytes written = cell::ProjectFiles::WriteProjectBytes(cell);
   ASSERT_EQ(written.size(), file.size());

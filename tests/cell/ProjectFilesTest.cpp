@@ -90,7 +90,7 @@ void BuildProject(Fixture& f) {
   f.cell.SubDevices[0] = SubDevice{subkind::kConveyor, {1, 1, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}};
   language::StatementLine wait;
   wait.Label = "10";
-  wait.Statement = 2;
+  wait.Statement = language::StatementIndex(language::Stmt::Wait);
   wait.Field1 = "5";
   wait.Text = "WAIT 5 SECONDS";
   f.Editor(0).SetLines({wait, {}});

@@ -6,7 +6,7 @@
 using namespace teska;
 using namespace teska::language;
 using core::Answer;
-using teska::testing::Stmt;
+using teska::testing::MakeLine;
 
 namespace {
 
@@ -35,7 +35,8 @@ class InterpreterTest : public teska::testing::RunFixture {
 };
 
 TEST_F(InterpreterTest, EmptyLinesAndRemarksCostNoTick) {
-  SetMain({Stmt(0), Stmt(0), Stmt(0), Stmt(4, {"note"}), Stmt(57)});
+  SetMain({MakeLine(Stmt::Empty), MakeLine(Stmt::Empty), MakeLine(Stmt::Empty),
+           MakeLine(Stmt::Remark, {"note"}), MakeLine(Stmt::EndIf)});
   Start();
   EXPECT_EQ(Caption(0), "Main - Executing Online") << "a cell without robots and CNC machines runs online";
   EXPECT_EQ(run.Style(0), GridStyle::Running);
@@ -51,7 +52,8 @@ TEST_F(InterpreterTest, EmptyLinesAndRemarksCostNoTick) {
 }
 
 TEST_F(InterpreterTest, ForLoopRunsItsBodyOnceWhenStartIsAboveEnd) {
-  SetMain({Stmt(23, {"A", "5", "3"}), Stmt(33, {"1", "0", "1"}), Stmt(24, {"A"})});
+  SetMain({MakeLine(Stmt::For, {"A", "5", "3"}), MakeLine(Stmt::Counter, {"1", "0", "1"}),
+           MakeLine(Stmt::Next, {"A"})});
   Start();
   RunToEnd();
   EXPECT_EQ(Counter(1), 1);
@@ -60,7 +62,8 @@ TEST_F(InterpreterTest, ForLoopRunsItsBodyOnceWhenStartIsAboveEnd) {
 }
 
 TEST_F(InterpreterTest, ForLoopUpToTheLargestValueEndsNormally) {
-  SetMain({Stmt(23, {"A", "32765", "32767"}), Stmt(33, {"1", "0", "1"}), Stmt(24, {"A"})});
+  SetMain({MakeLine(Stmt::For, {"A", "32765", "32767"}), MakeLine(Stmt::Counter, {"1", "0", "1"}),
+           MakeLine(Stmt::Next, {"A"})});
   Start();
   RunToEnd();
   EXPECT_EQ(Counter(1), 3);
@@ -69,7 +72,8 @@ TEST_F(InterpreterTest, ForLoopUpToTheLargestValueEndsNormally) {
 }
 
 TEST_F(InterpreterTest, LoopBodyRunsOneStatementPerTickAndLoopsBackWithoutCost) {
-  SetMain({Stmt(23, {"B", "1", "3"}), Stmt(33, {"2", "0", "10"}), Stmt(24, {"B"})});
+  SetMain({MakeLine(Stmt::For, {"B", "1", "3"}), MakeLine(Stmt::Counter, {"2", "0", "10"}),
+           MakeLine(Stmt::Next, {"B"})});
   Start();
   // FOr, then body + NExt three times, then the tick in which nothing runs.
   EXPECT_EQ(RunToEnd(), 1 + 3 * 2 + 1);
@@ -82,10 +86,12 @@ TEST_F(InterpreterTest, LoopFailures) {
     std::string Message;
   };
   const std::vector<Case> cases = {
-      {{Stmt(23, {"A", "1", "2"}, "top"), Stmt(44, {"top"}), Stmt(24, {"A"})}, "Nested For"},
-      {{Stmt(24, {"C"})}, "Next without for"},
-      {{Stmt(26)}, "Return without Gosub"},
-      {{Stmt(47, {"1", "1", ""}), Stmt(29, {"2"})}, "No End for Block IF"},
+      {{MakeLine(Stmt::For, {"A", "1", "2"}, "top"), MakeLine(Stmt::Goto, {"top"}),
+        MakeLine(Stmt::Next, {"A"})},
+       "Nested For"},
+      {{MakeLine(Stmt::Next, {"C"})}, "Next without for"},
+      {{MakeLine(Stmt::ReturnFromSubroutine)}, "Return without Gosub"},
+      {{MakeLine(Stmt::IfFlag, {"1", "1", ""}), MakeLine(Stmt::SetFlag, {"2"})}, "No End for Block IF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Message);
@@ -99,8 +105,9 @@ TEST_F(InterpreterTest, LoopFailures) {
 }
 
 TEST_F(InterpreterTest, FlagSetByMainReleasesAWaitingThreadInTheSameTick) {
-  SetMain({Stmt(27, {"Worker"}), Stmt(29, {"1"}), Stmt(31, {"2", "1"})});
-  AddSubroutine("Worker", {Stmt(31, {"1", "1"}), Stmt(29, {"2"})});
+  SetMain({MakeLine(Stmt::StartParallelSubroutine, {"Worker"}), MakeLine(Stmt::SetFlag, {"1"}),
+           MakeLine(Stmt::WaitUntilFlag, {"2", "1"})});
+  AddSubroutine("Worker", {MakeLine(Stmt::WaitUntilFlag, {"1", "1"}), MakeLine(Stmt::SetFlag, {"2"})});
   Start();
   run.Tick();
   EXPECT_EQ(cell.Subroutines[1].RunState, -1) << "a thread started by a lower index runs in the same tick";
@@ -114,9 +121,9 @@ TEST_F(InterpreterTest, FlagSetByMainReleasesAWaitingThreadInTheSameTick) {
 }
 
 TEST_F(InterpreterTest, ParallelSubroutineOfALowerIndexStartsAtTheNextTick) {
-  SetMain({Stmt(27, {"Late"}), Stmt(31, {"9", "1"})});
-  AddSubroutine("Early", {Stmt(29, {"5"}), Stmt(29, {"9"})});
-  AddSubroutine("Late", {Stmt(27, {"Early"})});
+  SetMain({MakeLine(Stmt::StartParallelSubroutine, {"Late"}), MakeLine(Stmt::WaitUntilFlag, {"9", "1"})});
+  AddSubroutine("Early", {MakeLine(Stmt::SetFlag, {"5"}), MakeLine(Stmt::SetFlag, {"9"})});
+  AddSubroutine("Late", {MakeLine(Stmt::StartParallelSubroutine, {"Early"})});
   Start();
   run.Tick();
   EXPECT_EQ(cell.Subroutines[1].RunState, -1);
@@ -128,8 +135,11 @@ TEST_F(InterpreterTest, ParallelSubroutineOfALowerIndexStartsAtTheNextTick) {
 }
 
 TEST_F(InterpreterTest, StartingARunningThreadFailsAndEndingOneLeavesItClean) {
-  SetMain({Stmt(27, {"Worker"}), Stmt(29, {"1"}), Stmt(28, {"Worker"}), Stmt(27, {"Worker"}), Stmt(27, {"Worker"})});
-  AddSubroutine("Worker", {Stmt(25, {"sub"}), Stmt(2, {"50"}, "sub")});
+  SetMain({MakeLine(Stmt::StartParallelSubroutine, {"Worker"}), MakeLine(Stmt::SetFlag, {"1"}),
+           MakeLine(Stmt::EndParallelSubroutine, {"Worker"}),
+           MakeLine(Stmt::StartParallelSubroutine, {"Worker"}),
+           MakeLine(Stmt::StartParallelSubroutine, {"Worker"})});
+  AddSubroutine("Worker", {MakeLine(Stmt::GotoSubroutine, {"sub"}), MakeLine(Stmt::Wait, {"50"}, "sub")});
   prompts.Expect("Parallel subroutine [Worker] is already running");
   Start();
   run.Tick();  // Main starts Worker, which calls into its wait
@@ -154,7 +164,7 @@ TEST_F(InterpreterTest, StartingARunningThreadFailsAndEndingOneLeavesItClean) {
 
 TEST_F(InterpreterTest, WaitEndsOnTheWallClockAcrossMidnight) {
   clock.SetSecondsSinceMidnight(23 * 3600 + 59 * 60 + 55);
-  SetMain({Stmt(2, {"10"}), Stmt(29, {"1"})});
+  SetMain({MakeLine(Stmt::Wait, {"10"}), MakeLine(Stmt::SetFlag, {"1"})});
   Start();
   run.Tick();
   EXPECT_EQ(cell.Subroutines[0].WaitUntil, 5);
@@ -177,7 +187,7 @@ TEST_F(InterpreterTest, WaitRoundsItsDeadlineToWholeSeconds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Seconds + " at " + std::to_string(c.Start));
     clock.SetSecondsSinceMidnight(c.Start);
-    SetMain({Stmt(2, {c.Seconds}), Stmt(29, {"1"})});
+    SetMain({MakeLine(Stmt::Wait, {c.Seconds}), MakeLine(Stmt::SetFlag, {"1"})});
     Start();
     int ticks = 0;
     while (run.CurrentLine(0) == 1 && ticks < 1000) {
@@ -191,7 +201,7 @@ TEST_F(InterpreterTest, WaitRoundsItsDeadlineToWholeSeconds) {
 }
 
 TEST_F(InterpreterTest, WaitWhoseEndPassedDuringAPauseEndsRightAfterContinue) {
-  SetMain({Stmt(2, {"5"}), Stmt(29, {"1"})});
+  SetMain({MakeLine(Stmt::Wait, {"5"}), MakeLine(Stmt::SetFlag, {"1"})});
   AddSubroutine("Idle", {});
   Start();
   run.Tick();
@@ -209,7 +219,7 @@ TEST_F(InterpreterTest, WaitWhoseEndPassedDuringAPauseEndsRightAfterContinue) {
 
 TEST_F(InterpreterTest, SubroutineCallsNestSixteenDeepAndReturn) {
   // Line 1 calls itself: every tick is one more nested call.
-  SetMain({Stmt(25, {"deep"}, "deep")});
+  SetMain({MakeLine(Stmt::GotoSubroutine, {"deep"}, "deep")});
   prompts.Expect("Too many nested subroutines");
   Start();
   for (int i = 0; i < 16; ++i) run.Tick();
@@ -219,8 +229,9 @@ TEST_F(InterpreterTest, SubroutineCallsNestSixteenDeepAndReturn) {
   EXPECT_FALSE(run.Running());
   EXPECT_TRUE(prompts.Done());
 
-  SetMain({Stmt(25, {"S"}), Stmt(29, {"1"}), Stmt(44, {"E"}), Stmt(33, {"1", "0", "1"}, "S"), Stmt(26),
-           Stmt(4, {"end"}, "E")});
+  SetMain({MakeLine(Stmt::GotoSubroutine, {"S"}), MakeLine(Stmt::SetFlag, {"1"}), MakeLine(Stmt::Goto, {"E"}),
+           MakeLine(Stmt::Counter, {"1", "0", "1"}, "S"), MakeLine(Stmt::ReturnFromSubroutine),
+           MakeLine(Stmt::Remark, {"end"}, "E")});
   Start();
   RunToEnd();
   EXPECT_EQ(Flag(1), -1);
@@ -231,8 +242,10 @@ TEST_F(InterpreterTest, SubroutineCallsNestSixteenDeepAndReturn) {
 TEST_F(InterpreterTest, BlockIfSkipsNestedBlocksWhole) {
   // IF flag 1 SET / IF flag 1 RESET / set 2 / END IF / set 3 / ELSE / set 4 / END IF
   const std::vector<StatementLine> program = {
-      Stmt(47, {"1", "1", ""}), Stmt(47, {"1", "0", ""}), Stmt(29, {"2"}), Stmt(57), Stmt(29, {"3"}),
-      Stmt(56),                 Stmt(29, {"4"}),          Stmt(57),
+      MakeLine(Stmt::IfFlag, {"1", "1", ""}), MakeLine(Stmt::IfFlag, {"1", "0", ""}),
+      MakeLine(Stmt::SetFlag, {"2"}),         MakeLine(Stmt::EndIf),
+      MakeLine(Stmt::SetFlag, {"3"}),         MakeLine(Stmt::Else),
+      MakeLine(Stmt::SetFlag, {"4"}),         MakeLine(Stmt::EndIf),
   };
   struct Case {
     bool Flag1;
@@ -240,7 +253,7 @@ TEST_F(InterpreterTest, BlockIfSkipsNestedBlocksWhole) {
   };
   for (const Case& c : {Case{false, {false, false, true}}, Case{true, {false, true, false}}}) {
     SCOPED_TRACE(c.Flag1 ? "true branch" : "false branch");
-    std::vector<StatementLine> lines = {Stmt(c.Flag1 ? 29 : 30, {"1"})};
+    std::vector<StatementLine> lines = {MakeLine(c.Flag1 ? Stmt::SetFlag : Stmt::ResetFlag, {"1"})};
     lines.insert(lines.end(), program.begin(), program.end());
     SetMain(lines);
     Start();
@@ -253,19 +266,19 @@ TEST_F(InterpreterTest, BlockIfSkipsNestedBlocksWhole) {
 
 TEST_F(InterpreterTest, CountersAndFlagsFollowTheirStatements) {
   SetMain({
-      Stmt(33, {"1", "2", "32000"}),   // counter 1 = 32000
-      Stmt(33, {"1", "0", "32000"}),   // clamped to 32767
-      Stmt(49, {"1", "2"}),            // counter 2 = counter 1
-      Stmt(54, {"1", "2"}),            // counter 2 += counter 1, clamped
-      Stmt(33, {"3", "1", "5"}),       // counter 3 = -5
-      Stmt(34, {"3", "1", "0", "neg"}),
-      Stmt(29, {"9"}),
-      Stmt(4, {""}, "neg"),
-      Stmt(29, {"4"}),
-      Stmt(50, {"4", "5"}),            // flag 5 = flag 4
-      Stmt(34, {"2", "0", "32767", ""}),
-      Stmt(32, {"1"}),
-      Stmt(57),
+      MakeLine(Stmt::Counter, {"1", "2", "32000"}),  // counter 1 = 32000
+      MakeLine(Stmt::Counter, {"1", "0", "32000"}),  // clamped to 32767
+      MakeLine(Stmt::CopyCounter, {"1", "2"}),       // counter 2 = counter 1
+      MakeLine(Stmt::AddCounter, {"1", "2"}),        // counter 2 += counter 1, clamped
+      MakeLine(Stmt::Counter, {"3", "1", "5"}),      // counter 3 = -5
+      MakeLine(Stmt::IfCounter, {"3", "1", "0", "neg"}),
+      MakeLine(Stmt::SetFlag, {"9"}),
+      MakeLine(Stmt::Remark, {""}, "neg"),
+      MakeLine(Stmt::SetFlag, {"4"}),
+      MakeLine(Stmt::CopyFlag, {"4", "5"}),  // flag 5 = flag 4
+      MakeLine(Stmt::IfCounter, {"2", "0", "32767", ""}),
+      MakeLine(Stmt::ResetCounter, {"1"}),
+      MakeLine(Stmt::EndIf),
   });
   Start();
   RunToEnd();
@@ -277,8 +290,8 @@ TEST_F(InterpreterTest, CountersAndFlagsFollowTheirStatements) {
 }
 
 TEST_F(InterpreterTest, SingleStepAnsweredNoStopsOnlyThatThread) {
-  SetMain({Stmt(27, {"Worker"}), Stmt(29, {"1"})});
-  AddSubroutine("Worker", {Stmt(2, {"1"}), Stmt(29, {"2"})});
+  SetMain({MakeLine(Stmt::StartParallelSubroutine, {"Worker"}), MakeLine(Stmt::SetFlag, {"1"})});
+  AddSubroutine("Worker", {MakeLine(Stmt::Wait, {"1"}), MakeLine(Stmt::SetFlag, {"2"})});
   prompts.Expect("Execute next line", Answer::No);
   Start(true);
   EXPECT_EQ(run.ExecutionMode(), 4);
@@ -297,18 +310,18 @@ TEST_F(InterpreterTest, SingleStepAnsweredNoStopsOnlyThatThread) {
 
 TEST_F(InterpreterTest, StatementsNotBuiltYetEndTheRunUnlessAHandlerIsInstalled) {
   AddSubDevice(core::subkind::kConveyor);
-  SetMain({Stmt(15, {"1"}), Stmt(29, {"1"})});
+  SetMain({MakeLine(Stmt::StartConveyor, {"1"}), MakeLine(Stmt::SetFlag, {"1"})});
   prompts.Expect("This version cannot execute START CONVEYOR 1");
   cell.SubroutineWindows[0]->Caption = "Main";
-  StatementLine line = Stmt(15, {"1"});
+  StatementLine line = MakeLine(Stmt::StartConveyor, {"1"});
   line.Text = "START CONVEYOR 1  ";
-  SetMain({line, Stmt(29, {"1"})});
+  SetMain({line, MakeLine(Stmt::SetFlag, {"1"})});
   Start();
   RunToEnd();
   EXPECT_EQ(Flag(1), 0);
 
   int calls = 0;
-  run.SetStatementHandler(15, [&calls](StepContext& step) {
+  run.SetStatementHandler(Stmt::StartConveyor, [&calls](StepContext& step) {
     ++calls;
     return step.Thread.Phase++ == 0 ? StepOutcome::Wait() : StepOutcome::Next();
   });
@@ -328,12 +341,12 @@ TEST_F(InterpreterTest, CheckFailureFocusesTheLineBeforeTheErrorWindowShows) {
   } focus;
   focus.Prompts = &prompts;
   run.SetObserver(&focus);
-  SetMain({Stmt(4, {"x"}), Stmt(44, {"nowhere"})});
+  SetMain({MakeLine(Stmt::Remark, {"x"}), MakeLine(Stmt::Goto, {"nowhere"})});
   prompts.Expect("Failed to find line nowhere");
   EXPECT_FALSE(run.StartRun());
   EXPECT_FALSE(run.Running());
   EXPECT_EQ(focus.Seen, "0:2 after 0");
-  EXPECT_EQ(prompts.LastHelpTopic(), 44);
+  EXPECT_EQ(prompts.LastHelpTopic(), StatementIndex(Stmt::Goto));
   EXPECT_EQ(run.CurrentLine(0), 2);
   EXPECT_EQ(run.Style(0), GridStyle::Selected);
   run.SetObserver(nullptr);
@@ -347,7 +360,8 @@ TEST_F(InterpreterTest, PrintedLinesMakeOnePageFinishedAtTheEndOfTheRun) {
     void FinishPage() override { ++Pages; }
   } printer;
   Interpreter printing(cell, clock, ExecutionServices{&devices, nullptr, nullptr, &printer});
-  SetMain({Stmt(3, {"first"}), Stmt(52, {"Part done"}), Stmt(3, {"second"})});
+  SetMain({MakeLine(Stmt::Print, {"first"}), MakeLine(Stmt::DisplayMessage, {"Part done"}),
+           MakeLine(Stmt::Print, {"second"})});
   prompts.Expect("Part done");
   ASSERT_TRUE(printing.StartRun());
   while (printing.Running()) printing.Tick();
@@ -360,7 +374,7 @@ TEST_F(InterpreterTest, ConnectedCellAsksToRunOnlineAndEmergencyStopCanEndIt) {
   InstallDevice(core::kind::kCorvin);
   cell.Robots[0].TeachMode = 3;
   devices.Connected = true;
-  SetMain({Stmt(31, {"1", "1"})});
+  SetMain({MakeLine(Stmt::WaitUntilFlag, {"1", "1"})});
   prompts.Expect("OK to execute online", Answer::Yes);
   Start();
   EXPECT_TRUE(run.RunOnline());
@@ -397,7 +411,7 @@ TEST_F(InterpreterTest, ConnectedCellAsksToRunOnlineAndEmergencyStopCanEndIt) {
 
 TEST_F(InterpreterTest, DisconnectedDevicesRunOfflineWithoutAsking) {
   InstallDevice(core::kind::kQuarnMill);
-  SetMain({Stmt(29, {"1"})});
+  SetMain({MakeLine(Stmt::SetFlag, {"1"})});
   Start();
   EXPECT_FALSE(run.RunOnline());
   EXPECT_EQ(Caption(0), "Main - Executing Offline");
@@ -412,7 +426,9 @@ TEST_F(InterpreterTest, StatusListRowsFollowTheProgramAndTheCell) {
   AddSubDevice(core::subkind::kAnalogWidthGauge);
   AddSubDevice(core::subkind::kIndexTable);
   AddSubDevice(core::subkind::kDispenser);
-  SetMain({Stmt(29, {"3"}), Stmt(49, {"7", "5"}), Stmt(23, {"C", "1", "2"}), Stmt(24, {"C"}), Stmt(14, {"2"})});
+  SetMain({MakeLine(Stmt::SetFlag, {"3"}), MakeLine(Stmt::CopyCounter, {"7", "5"}),
+           MakeLine(Stmt::For, {"C", "1", "2"}), MakeLine(Stmt::Next, {"C"}),
+           MakeLine(Stmt::FlushRs232, {"2"})});
   run.RebuildStatusList();
   std::vector<std::pair<std::string, std::string>> rows;
   for (const StatusRow& row : run.Tables().Status.Rows()) rows.emplace_back(row.Name, row.Value);
@@ -423,9 +439,9 @@ TEST_F(InterpreterTest, StatusListRowsFollowTheProgramAndTheCell) {
   };
   EXPECT_EQ(rows, expected);
 
-  StatementLine flush = Stmt(14, {"2"});
+  StatementLine flush = MakeLine(Stmt::FlushRs232, {"2"});
   flush.Text = "FLUSH RS232 PORT 2";
-  SetMain({Stmt(29, {"3"}), flush});
+  SetMain({MakeLine(Stmt::SetFlag, {"3"}), flush});
   prompts.Expect("This version cannot execute FLUSH RS232 PORT 2");
   Start();
   run.Tick();
@@ -456,9 +472,10 @@ TEST_F(InterpreterTest, TraceRecordsTheInterleavingOfThreads) {
     }
   } trace;
   Interpreter traced(cell, clock, ExecutionServices{&devices, nullptr, nullptr, nullptr, &trace});
-  StatementLine on = Stmt(53, {"1"});
-  SetMain({on, Stmt(27, {"Worker"}), Stmt(4, {"free"}), Stmt(29, {"1"}), Stmt(2, {"0"})});
-  AddSubroutine("Worker", {Stmt(31, {"1", "1"}), Stmt(29, {"2"})});
+  StatementLine on = MakeLine(Stmt::Trace, {"1"});
+  SetMain({on, MakeLine(Stmt::StartParallelSubroutine, {"Worker"}), MakeLine(Stmt::Remark, {"free"}),
+           MakeLine(Stmt::SetFlag, {"1"}), MakeLine(Stmt::Wait, {"0"})});
+  AddSubroutine("Worker", {MakeLine(Stmt::WaitUntilFlag, {"1", "1"}), MakeLine(Stmt::SetFlag, {"2"})});
   for (auto* l : {&Editor(0), &Editor(1)}) {
     std::vector<StatementLine> lines = l->Lines();
     for (StatementLine& line : lines) line.Text = std::string(Statements()[static_cast<std::size_t>(line.Statement)].Key);

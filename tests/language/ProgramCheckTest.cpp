@@ -11,7 +11,7 @@
 
 using namespace teska;
 using namespace teska::language;
-using teska::testing::Stmt;
+using teska::testing::MakeLine;
 
 namespace {
 
@@ -59,130 +59,175 @@ struct FailCase {
 
 TEST_F(ProgramCheckTest, EachFailingStatementGivesItsMessageAtItsLine) {
   const std::vector<FailCase> cases = {
-      {"unknown label", [](auto& t) { t.SetMain({Stmt(44, {"NOWHERE"})}); }, "Failed to find line NOWHERE"},
+      {"unknown label", [](auto& t) { t.SetMain({MakeLine(Stmt::Goto, {"NOWHERE"})}); },
+       "Failed to find line NOWHERE"},
       {"label of another subroutine",
        [](auto& t) {
-         t.SetMain({Stmt(47, {"1", "1", "Other"})});
-         t.AddSubroutine("Sub", {Stmt(4, {"x"}, "Other")});
+         t.SetMain({MakeLine(Stmt::IfFlag, {"1", "1", "Other"})});
+         t.AddSubroutine("Sub", {MakeLine(Stmt::Remark, {"x"}, "Other")});
        },
        "Failed to find line Other"},
       {"FOr whose NExt is in another subroutine",
        [](auto& t) {
-         t.SetMain({Stmt(23, {"A", "1", "3"}), Stmt(24, {"B"})});
-         t.AddSubroutine("Sub", {Stmt(24, {"A"})});
+         t.SetMain({MakeLine(Stmt::For, {"A", "1", "3"}), MakeLine(Stmt::Next, {"B"})});
+         t.AddSubroutine("Sub", {MakeLine(Stmt::Next, {"A"})});
        },
        "For without Next"},
-      {"NExt before its FOr", [](auto& t) { t.SetMain({Stmt(24, {"A"}), Stmt(23, {"A", "1", "3"})}); },
+      {"NExt before its FOr",
+       [](auto& t) {
+         t.SetMain({MakeLine(Stmt::Next, {"A"}), MakeLine(Stmt::For, {"A", "1", "3"})});
+       },
        "For without Next", 0, 2},
-      {"parallel start of itself", [](auto& t) { t.SetMain({Stmt(27, {"main"})}); }, "Recursion not supported"},
-      {"parallel start of no subroutine", [](auto& t) { t.SetMain({Stmt(27, {"Nobody"})}); },
+      {"parallel start of itself",
+       [](auto& t) { t.SetMain({MakeLine(Stmt::StartParallelSubroutine, {"main"})}); },
+       "Recursion not supported"},
+      {"parallel start of no subroutine",
+       [](auto& t) { t.SetMain({MakeLine(Stmt::StartParallelSubroutine, {"Nobody"})}); },
        "Parallel subroutine not defined"},
       {"parallel end of a free slot",
        [](auto& t) {
          t.AddSubroutine("Gone", {});
          t.cell.Subroutines[1].InUse = 0;
-         t.SetMain({Stmt(28, {"Gone"})});
+         t.SetMain({MakeLine(Stmt::EndParallelSubroutine, {"Gone"})});
        },
        "Parallel subroutine not defined"},
-      {"digital sensor missing", [](auto& t) { t.SetMain({Stmt(1, {"1", "1"})}); }, "Digital Sensor 1 not defined"},
-      {"analog sensor missing", [](auto& t) { t.SetMain({Stmt(8, {"2", "0", "5", "L"})}); },
+      {"digital sensor missing",
+       [](auto& t) {
+         t.SetMain({MakeLine(Stmt::WaitUntilDigitalSensor, {"1", "1"})});
+       },
+       "Digital Sensor 1 not defined"},
+      {"analog sensor missing",
+       [](auto& t) {
+         t.SetMain({MakeLine(Stmt::IfAnalogSensor, {"2", "0", "5", "L"})});
+       },
        "Analog Sensor 2 not defined"},
       {"third width gauge of two",
        [](auto& t) {
          t.AddSubDevice(core::subkind::kAnalogWidthGauge);
          t.AddSubDevice(core::subkind::kDigitalWidthGauge);
-         t.SetMain({Stmt(21, {"3"})});
+         t.SetMain({MakeLine(Stmt::GaugeWidth, {"3"})});
        },
        "Width gauge 3 not defined"},
-      {"height gauge missing", [](auto& t) { t.SetMain({Stmt(36, {"1", "0", "5", ""})}); },
+      {"height gauge missing",
+       [](auto& t) {
+         t.SetMain({MakeLine(Stmt::IfHeightGauge, {"1", "0", "5", ""})});
+       },
        "Height gauge 1 not defined"},
       {"calibrating an analog width gauge",
        [](auto& t) {
          t.AddSubDevice(core::subkind::kAnalogWidthGauge);
          t.AddSubDevice(core::subkind::kDigitalWidthGauge);
-         t.SetMain({Stmt(61, {"1"})});
+         t.SetMain({MakeLine(Stmt::CalibrateWidthGauge, {"1"})});
        },
        "May only calibrate digital width gauges"},
       {"calibrating an analog height gauge",
        [](auto& t) {
          t.AddSubDevice(core::subkind::kAnalogHeightGauge);
-         t.SetMain({Stmt(62, {"1"})});
+         t.SetMain({MakeLine(Stmt::CalibrateHeightGauge, {"1"})});
        },
        "May only calibrate digital height gauges"},
       {"MOve on a CNC machine",
        [](auto& t) {
          const int mill = t.InstallDevice(core::kind::kQuarnMill);
-         t.SetMain({Stmt(5, {std::to_string(mill), "1", ""})});
+         t.SetMain({MakeLine(Stmt::Move, {std::to_string(mill), "1", ""})});
        },
        "Device not defined"},
-      {"MOve on a device index past the list", [](auto& t) { t.SetMain({Stmt(5, {"7", "1", ""})}); },
+      {"MOve on a device index past the list",
+       [](auto& t) {
+         t.SetMain({MakeLine(Stmt::Move, {"7", "1", ""})});
+       },
        "Device not defined"},
       {"MOve to a missing position",
        [](auto& t) {
          t.InstallDevice(core::kind::kCorvin);
          t.positions.Names = {"HOME", "", "PICK"};
-         t.SetMain({Stmt(5, {"0", "HOME", "PLACE"})});
+         t.SetMain({MakeLine(Stmt::Move, {"0", "HOME", "PLACE"})});
        },
        "Failed to find line PLACE"},
       {"MOve from position 3 to 1",
        [](auto& t) {
          t.InstallDevice(core::kind::kCorvin);
          t.positions.Names = {"A1", "B1", "C1"};
-         t.SetMain({Stmt(5, {"0", "3", "1"})});
+         t.SetMain({MakeLine(Stmt::Move, {"0", "3", "1"})});
        },
        "Start > Fin"},
       {"MOve from a named position to an earlier one",
        [](auto& t) {
          t.InstallDevice(core::kind::kCorvin);
          t.positions.Names = {"HOME", "PICK"};
-         t.SetMain({Stmt(5, {"0", "PICK", "HOME"})});
+         t.SetMain({MakeLine(Stmt::Move, {"0", "PICK", "HOME"})});
        },
        "Start > Finish"},
       {"If Axis with axis 9",
        [](auto& t) {
          t.InstallDevice(core::kind::kCorvin);
-         t.SetMain({Stmt(43, {"0", "9", "0", "5", ""})});
+         t.SetMain({MakeLine(Stmt::IfAxis, {"0", "9", "0", "5", ""})});
        },
        "Axis not valid"},
       {"CNC statement on a robot",
        [](auto& t) {
          t.InstallDevice(core::kind::kCorvin);
-         t.SetMain({Stmt(41, {"0"})});
+         t.SetMain({MakeLine(Stmt::WaitUntilProgramEnded, {"0"})});
        },
        "Device not defined"},
       {"Start Program of a missing file",
        [](auto& t) {
          t.InstallDevice(core::kind::kQuarnMill);
-         t.SetMain({Stmt(6, {"0", "/nonexistent/teska/part1"})});
+         t.SetMain({MakeLine(Stmt::StartProgram, {"0", "/nonexistent/teska/part1"})});
        },
        "File not found"},
       {"log cell not clear",
        [](auto& t) {
          t.link.Answer = {true, "  42\r", {}};
-         t.SetMain({Stmt(58, {"excel|sheet1", "5"})});
+         t.SetMain({MakeLine(Stmt::StartLogFile, {"excel|sheet1", "5"})});
        },
        "Cell R5C1 Not Clear"},
       {"log link failing",
        [](auto& t) {
          t.link.Answer = {false, {}, "No foreign application responded"};
-         t.SetMain({Stmt(58, {"excel|sheet1", "5"})});
+         t.SetMain({MakeLine(Stmt::StartLogFile, {"excel|sheet1", "5"})});
        },
        "No foreign application responded\rTopic : excel|sheet1\rItem : R5C1"},
-      {"Output to Rs232 port", [](auto& t) { t.SetMain({Stmt(13, {"1", "text"})}); }, "Unknown Command"},
-      {"statement index from a damaged file", [](auto& t) { t.SetMain({Stmt(70)}); }, "Unknown Command"},
-      {"flag number past the table", [](auto& t) { t.SetMain({Stmt(29, {"100"})}); }, "Range 1 To 99"},
-      {"counter number 0", [](auto& t) { t.SetMain({Stmt(49, {"1", "0"})}); }, "Range 1 To 99"},
-      {"counter operand not a number", [](auto& t) { t.SetMain({Stmt(33, {"1", "0", "x"})}); }, "Must Be Numeric"},
-      {"loop letter not a letter", [](auto& t) { t.SetMain({Stmt(23, {"1", "1", "3"}), Stmt(24, {"1"})}); },
+      {"Output to Rs232 port",
+       [](auto& t) {
+         t.SetMain({MakeLine(Stmt::OutputToRs232, {"1", "text"})});
+       },
+       "Unknown Command"},
+      {"statement index from a damaged file", [](auto& t) { t.SetMain({MakeLine(ToStmt(70))}); },
+       "Unknown Command"},
+      {"flag number past the table", [](auto& t) { t.SetMain({MakeLine(Stmt::SetFlag, {"100"})}); },
+       "Range 1 To 99"},
+      {"counter number 0",
+       [](auto& t) {
+         t.SetMain({MakeLine(Stmt::CopyCounter, {"1", "0"})});
+       },
+       "Range 1 To 99"},
+      {"counter operand not a number",
+       [](auto& t) {
+         t.SetMain({MakeLine(Stmt::Counter, {"1", "0", "x"})});
+       },
+       "Must Be Numeric"},
+      {"loop letter not a letter",
+       [](auto& t) {
+         t.SetMain({MakeLine(Stmt::For, {"1", "1", "3"}), MakeLine(Stmt::Next, {"1"})});
+       },
        "Must Be A-Z"},
-      {"loop end past 16 bits", [](auto& t) { t.SetMain({Stmt(23, {"A", "1", "40000"}), Stmt(24, {"A"})}); },
+      {"loop end past 16 bits",
+       [](auto& t) {
+         t.SetMain({MakeLine(Stmt::For, {"A", "1", "40000"}), MakeLine(Stmt::Next, {"A"})});
+       },
        "Range -32768 To 32767"},
-      {"serial port 5", [](auto& t) { t.SetMain({Stmt(14, {"5"})}); }, "Range 1 To 4"},
-      {"output on a free device entry", [](auto& t) { t.SetMain({Stmt(45, {"0", "3"})}); }, "Device not defined"},
+      {"serial port 5", [](auto& t) { t.SetMain({MakeLine(Stmt::FlushRs232, {"5"})}); }, "Range 1 To 4"},
+      {"output on a free device entry",
+       [](auto& t) {
+         t.SetMain({MakeLine(Stmt::SetOutput, {"0", "3"})});
+       },
+       "Device not defined"},
       {"first failure only, in subroutine order",
        [](auto& t) {
-         t.SetMain({Stmt(4, {"ok"}), Stmt(2, {"1"}), Stmt(44, {"A"}), Stmt(44, {"B"})});
-         t.AddSubroutine("Sub", {Stmt(13)});
+         t.SetMain({MakeLine(Stmt::Remark, {"ok"}), MakeLine(Stmt::Wait, {"1"}), MakeLine(Stmt::Goto, {"A"}),
+                    MakeLine(Stmt::Goto, {"B"})});
+         t.AddSubroutine("Sub", {MakeLine(Stmt::OutputToRs232)});
        },
        "Failed to find line A", 0, 3},
   };
@@ -206,8 +251,10 @@ TEST_F(ProgramCheckTest, EachFailingStatementGivesItsMessageAtItsLine) {
 }
 
 TEST_F(ProgramCheckTest, LabelsResolveToTheFirstMatchWithoutRegardToCase) {
-  SetMain({Stmt(44, {"10"}), Stmt(4, {"a"}, "10"), Stmt(4, {"b"}, "10"), Stmt(25, {"LOOP"}),
-           Stmt(4, {"c"}, "Loop"), Stmt(47, {"1", "1", ""}), Stmt(57)});
+  SetMain({MakeLine(Stmt::Goto, {"10"}), MakeLine(Stmt::Remark, {"a"}, "10"),
+           MakeLine(Stmt::Remark, {"b"}, "10"), MakeLine(Stmt::GotoSubroutine, {"LOOP"}),
+           MakeLine(Stmt::Remark, {"c"}, "Loop"), MakeLine(Stmt::IfFlag, {"1", "1", ""}),
+           MakeLine(Stmt::EndIf)});
   const CheckResult result = Check();
   ASSERT_TRUE(result.Passed) << result.Message;
   EXPECT_EQ(Checked(0, 1).Target, 2);
@@ -217,9 +264,11 @@ TEST_F(ProgramCheckTest, LabelsResolveToTheFirstMatchWithoutRegardToCase) {
 }
 
 TEST_F(ProgramCheckTest, WritesParallelIndexesAndLeavesTheWindowsAlone) {
-  SetMain({Stmt(27, {"worker"}), Stmt(28, {"WORKER"}), Stmt(23, {"A", "1", "2"}), Stmt(24, {"B"}), Stmt(24, {"a"})});
+  SetMain({MakeLine(Stmt::StartParallelSubroutine, {"worker"}),
+           MakeLine(Stmt::EndParallelSubroutine, {"WORKER"}), MakeLine(Stmt::For, {"A", "1", "2"}),
+           MakeLine(Stmt::Next, {"B"}), MakeLine(Stmt::Next, {"a"})});
   AddSubroutine("Other", {});
-  AddSubroutine("Worker", {Stmt(27, {"Main"})});
+  AddSubroutine("Worker", {MakeLine(Stmt::StartParallelSubroutine, {"Main"})});
   const CheckResult result = Check();
   ASSERT_TRUE(result.Passed) << result.Message;
   EXPECT_EQ(Checked(0, 1).Field2, " 2") << "a parallel start holds the index with a leading blank";
@@ -241,7 +290,7 @@ TEST_F(ProgramCheckTest, ResolvesRobotPositionsIntoFirstAndLastLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.From + " to " + c.To);
-    SetMain({Stmt(5, {"0", c.From, c.To})});
+    SetMain({MakeLine(Stmt::Move, {"0", c.From, c.To})});
     const CheckResult result = Check();
     ASSERT_TRUE(result.Passed) << result.Message;
     EXPECT_EQ(Checked(0, 1).Field4, c.First);
@@ -252,7 +301,7 @@ TEST_F(ProgramCheckTest, ResolvesRobotPositionsIntoFirstAndLastLines) {
 TEST_F(ProgramCheckTest, SubDevicesCountAnalogAndDigitalGaugesTogether) {
   AddSubDevice(core::subkind::kAnalogWidthGauge);
   AddSubDevice(core::subkind::kDigitalWidthGauge);
-  SetMain({Stmt(21, {"2"}), Stmt(61, {"2"})});
+  SetMain({MakeLine(Stmt::GaugeWidth, {"2"}), MakeLine(Stmt::CalibrateWidthGauge, {"2"})});
   EXPECT_TRUE(Check().Passed);
 }
 
@@ -261,14 +310,15 @@ TEST_F(ProgramCheckTest, StartProgramLooksTheFileUpWithTheMillExtension) {
   const auto folder = std::filesystem::temp_directory_path() / "teska-check-test";
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "PART1.NCM") << "x";
-  SetMain({Stmt(6, {"0", (folder / "part1").string()})});
+  SetMain({MakeLine(Stmt::StartProgram, {"0", (folder / "part1").string()})});
   const CheckResult result = Check();
   EXPECT_TRUE(result.Passed) << result.Message;
   std::filesystem::remove_all(folder);
 }
 
 TEST_F(ProgramCheckTest, LogCellAskedForItsRowAndRemarksAndWaitsNeedNoDevices) {
-  SetMain({Stmt(4, {"x"}), Stmt(2, {"5"}), Stmt(58, {"excel|sheet1", "7"}), Stmt(0)});
+  SetMain({MakeLine(Stmt::Remark, {"x"}), MakeLine(Stmt::Wait, {"5"}),
+           MakeLine(Stmt::StartLogFile, {"excel|sheet1", "7"}), MakeLine(Stmt::Empty)});
   link.Answer = {true, "  \r\n", {}};
   const CheckResult result = Check();
   EXPECT_TRUE(result.Passed) << result.Message;
@@ -278,8 +328,9 @@ TEST_F(ProgramCheckTest, LogCellAskedForItsRowAndRemarksAndWaitsNeedNoDevices) {
 }
 
 TEST_F(ProgramCheckTest, PreparationResetsTheRunTimeState) {
-  SetMain({Stmt(29, {"3"}), Stmt(33, {"5", "0", "1"}), Stmt(23, {"A", "1", "2"}), Stmt(24, {"A"})});
-  StatementLine stale = Stmt(4, {"r"});
+  SetMain({MakeLine(Stmt::SetFlag, {"3"}), MakeLine(Stmt::Counter, {"5", "0", "1"}),
+           MakeLine(Stmt::For, {"A", "1", "2"}), MakeLine(Stmt::Next, {"A"})});
+  StatementLine stale = MakeLine(Stmt::Remark, {"r"});
   stale.Target = 5;
   AddSubroutine("Sub", {stale});
   cell.Subroutines[0].CallDepth = 7;

@@ -15,10 +15,11 @@
 
 namespace teska::testing {
 
-// A line of statement s with its fields and an optional label.
-inline language::StatementLine Stmt(int statement, std::vector<std::string> fields = {}, std::string label = {}) {
+// A line of a statement with its fields and an optional label.
+inline language::StatementLine MakeLine(language::Stmt statement, std::vector<std::string> fields = {},
+                                        std::string label = {}) {
   language::StatementLine line;
-  line.Statement = static_cast<std::int16_t>(statement);
+  line.Statement = language::StatementIndex(statement);
   line.Label = std::move(label);
   for (std::size_t k = 0; k < fields.size() && k < 5; ++k) line.Field(static_cast<int>(k) + 1) = fields[k];
   line.Text = std::string(language::TemplateText(statement));

@@ -48,7 +48,7 @@ class StatementEntryTest : public ::testing::Test {
 };
 
 struct CheckCase {
-  int Statement;
+  Stmt Statement;
   std::vector<std::string> Boxes;
   std::string Message;  // empty: accepted
   int FailingBox;
@@ -57,7 +57,7 @@ struct CheckCase {
 }  // namespace
 
 TEST_F(StatementEntryTest, LayoutComesFromTheTemplate) {
-  StatementEntry wait(cell, 2, nullptr);
+  StatementEntry wait(cell, Stmt::Wait, nullptr);
   EXPECT_EQ(wait.Label(0), "WAIT");
   EXPECT_EQ(wait.Label(1), " SECONDS");
   EXPECT_EQ(wait.Label(2), "");
@@ -65,10 +65,10 @@ TEST_F(StatementEntryTest, LayoutComesFromTheTemplate) {
   EXPECT_FALSE(wait.BoxShown(1));
   EXPECT_EQ(wait.BoxWidthSample(0), "8888") << "numeric code 3: code + 1 digits";
 
-  StatementEntry log(cell, 58, nullptr);
+  StatementEntry log(cell, Stmt::StartLogFile, nullptr);
   EXPECT_EQ(log.BoxWidthSample(0), std::string(13, '8')) << "text field <a12> is code 112: 13 digits";
 
-  StatementEntry ifCounter(cell, 34, nullptr);
+  StatementEntry ifCounter(cell, Stmt::IfCounter, nullptr);
   const EntryList* relation = ifCounter.ListAt(1);
   ASSERT_NE(relation, nullptr);
   EXPECT_EQ(relation->Items, (std::vector<std::string>{"EQUALS", "<", ">"}));
@@ -76,15 +76,15 @@ TEST_F(StatementEntryTest, LayoutComesFromTheTemplate) {
   EXPECT_EQ(ifCounter.BoxWidthSample(1), "EQUALS");
   EXPECT_EQ(ifCounter.ListAt(0), nullptr);
 
-  StatementEntry logValue(cell, 59, nullptr);
+  StatementEntry logValue(cell, Stmt::Log, nullptr);
   ASSERT_NE(logValue.ListAt(0), nullptr) << "LOg's list replaces box 0";
   EXPECT_EQ(logValue.ListAt(0)->Items.back(), "Analog Sensor");
   EXPECT_EQ(logValue.BoxWidthSample(0), "Digital Sensor");
 
-  StatementEntry trace(cell, 53, nullptr);
+  StatementEntry trace(cell, Stmt::Trace, nullptr);
   ASSERT_NE(trace.ListAt(0), nullptr);
   EXPECT_EQ(trace.ListAt(0)->Items, (std::vector<std::string>{"OFF", "ON"}));
-  StatementEntry waitFlag(cell, 31, nullptr);
+  StatementEntry waitFlag(cell, Stmt::WaitUntilFlag, nullptr);
   ASSERT_NE(waitFlag.ListAt(1), nullptr);
   EXPECT_EQ(waitFlag.ListAt(1)->Items, (std::vector<std::string>{"RESET", "SET"}));
 }
@@ -94,21 +94,21 @@ TEST_F(StatementEntryTest, EditingPrefillsBoxesAndSelectsListEntries) {
   AddDevice(kind::kQuarnMill, "QUARN MILL");
   AddDevice(kind::kOsprane, "OSPRANE");
   StatementLine line;
-  line.Statement = 34;
+  line.Statement = StatementIndex(Stmt::IfCounter);
   line.Field1 = "5";
   line.Field2 = "2";
   line.Field3 = "7";
   line.Field4 = "20";
-  StatementEntry entry(cell, 34, &line);
+  StatementEntry entry(cell, Stmt::IfCounter, &line);
   EXPECT_TRUE(entry.Editing());
   EXPECT_EQ(entry.Box(0), "5");
   EXPECT_EQ(entry.Box(3), "20");
   EXPECT_EQ(entry.ListAt(1)->SelectedText(), ">");
 
   StatementLine move;
-  move.Statement = 5;
+  move.Statement = StatementIndex(Stmt::Move);
   move.Field1 = "2";
-  StatementEntry moveEntry(cell, 5, &move);
+  StatementEntry moveEntry(cell, Stmt::Move, &move);
   const EntryList& robots = moveEntry.DeviceList();
   EXPECT_EQ(robots.Items, (std::vector<std::string>{"CORVIN", "OSPRANE"})) << "robots only";
   EXPECT_EQ(robots.Values, (std::vector<int>{0, 2})) << "entries stand for device indexes";
@@ -123,40 +123,41 @@ TEST_F(StatementEntryTest, ChecksGiveTheirMessagesAndKeepTheFailingBox) {
   AddSubDevice(subkind::kConveyor);
   AddSubDevice(subkind::kConveyor);
   const std::vector<CheckCase> cases = {
-      {2, {"100"}, "Range 0 To 99", 0},
-      {2, {"abc"}, "Must Be Numeric", 0},
-      {2, {" 5 "}, "", 0},
-      {23, {"i", "10", "5"}, "Range 10 To 32767", 2},
-      {23, {"ij", "1", "5"}, "Must Be A-Z", 0},
-      {23, {"7", "1", "5"}, "Must Be A-Z", 0},
-      {24, {"", ""}, "Must Be A-Z", 0},
-      {9, {"3", "-201"}, "Range -200 To 200", 1},
-      {11, {"3", "75"}, "", 0},
-      {12, {"5", "x"}, "Range 1 To 4", 0},
-      {12, {"4", ""}, "Must Give Name", 1},
-      {17, {"3", "10"}, "Range 1 To 2", 0},
-      {17, {"2", "10001"}, "Range 0 To 10000", 1},
-      {25, {"  "}, "Must Give Name", 0},
-      {29, {"0"}, "Range 1 To 99", 0},
-      {33, {"5", "", "40000"}, "Range -32768 To 32767", 2},
-      {34, {"100"}, "Range 1 To 99", 0},
-      {45, {"0", "17"}, "Range 1 To 16", 1},
-      {49, {"1", "100"}, "Range 1 To 99", 1},
-      {58, {"log.xls", "1025"}, "Range 1 To 1024", 1},
-      {59, {"", "99", "2"}, "Range 3 To 1024", 2},
-      {60, {"0", "1"}, "Range 3 To 1024", 1},
-      {5, {"3", "p1"}, "Command Not Valid For This Device", 0},
-      {5, {"0", ""}, "Must Give Name", 1},
-      {43, {"0", "6"}, "Range 0 To 5", 1},
-      {43, {"0", "1", "256"}, "Range 0 To 255", 2},
-      {43, {"1", "2", "0", "9951"}, "Range 0 To 9950", 3},
-      {43, {"1", "2", "100", "50"}, "Range 100 To 9950", 3},
-      {43, {"2", "0"}, "Range 1 To 5", 1},
-      {43, {"2", "3", "0", "1250"}, "", 0},
-      {43, {"3", "1"}, "Command Not Valid For This Device", 0},
+      {Stmt::Wait, {"100"}, "Range 0 To 99", 0},
+      {Stmt::Wait, {"abc"}, "Must Be Numeric", 0},
+      {Stmt::Wait, {" 5 "}, "", 0},
+      {Stmt::For, {"i", "10", "5"}, "Range 10 To 32767", 2},
+      {Stmt::For, {"ij", "1", "5"}, "Must Be A-Z", 0},
+      {Stmt::For, {"7", "1", "5"}, "Must Be A-Z", 0},
+      {Stmt::Next, {"", ""}, "Must Be A-Z", 0},
+      {Stmt::JogX, {"3", "-201"}, "Range -200 To 200", 1},
+      {Stmt::JogZ, {"3", "75"}, "", 0},
+      {Stmt::WriteToRs232, {"5", "x"}, "Range 1 To 4", 0},
+      {Stmt::WriteToRs232, {"4", ""}, "Must Give Name", 1},
+      {Stmt::MoveConveyor, {"3", "10"}, "Range 1 To 2", 0},
+      {Stmt::MoveConveyor, {"2", "10001"}, "Range 0 To 10000", 1},
+      {Stmt::GotoSubroutine, {"  "}, "Must Give Name", 0},
+      {Stmt::SetFlag, {"0"}, "Range 1 To 99", 0},
+      {Stmt::Counter, {"5", "", "40000"}, "Range -32768 To 32767", 2},
+      {Stmt::IfCounter, {"100"}, "Range 1 To 99", 0},
+      {Stmt::SetOutput, {"0", "17"}, "Range 1 To 16", 1},
+      {Stmt::CopyCounter, {"1", "100"}, "Range 1 To 99", 1},
+      {Stmt::StartLogFile, {"log.xls", "1025"}, "Range 1 To 1024", 1},
+      {Stmt::Log, {"", "99", "2"}, "Range 3 To 1024", 2},
+      {Stmt::LogFeedback, {"0", "1"}, "Range 3 To 1024", 1},
+      {Stmt::Move, {"3", "p1"}, "Command Not Valid For This Device", 0},
+      {Stmt::Move, {"0", ""}, "Must Give Name", 1},
+      {Stmt::IfAxis, {"0", "6"}, "Range 0 To 5", 1},
+      {Stmt::IfAxis, {"0", "1", "256"}, "Range 0 To 255", 2},
+      {Stmt::IfAxis, {"1", "2", "0", "9951"}, "Range 0 To 9950", 3},
+      {Stmt::IfAxis, {"1", "2", "100", "50"}, "Range 100 To 9950", 3},
+      {Stmt::IfAxis, {"2", "0"}, "Range 1 To 5", 1},
+      {Stmt::IfAxis, {"2", "3", "0", "1250"}, "", 0},
+      {Stmt::IfAxis, {"3", "1"}, "Command Not Valid For This Device", 0},
   };
   for (const CheckCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "statement " << c.Statement << " box0 '" << c.Boxes[0] << "'");
+    SCOPED_TRACE(::testing::Message()
+                 << "statement " << StatementIndex(c.Statement) << " box0 '" << c.Boxes[0] << "'");
     StatementEntry entry(cell, c.Statement, nullptr);
     // Lists keep their first entry: replace the device list's pick by box 0's device.
     if (entry.DeviceList().Shown && !c.Boxes.empty()) {
@@ -168,7 +169,8 @@ TEST_F(StatementEntryTest, ChecksGiveTheirMessagesAndKeepTheFailingBox) {
     EXPECT_EQ(Accept(entry, c.Boxes), c.Message.empty());
     if (!c.Message.empty()) {
       EXPECT_EQ(entry.FocusBox(), c.FailingBox);
-      EXPECT_EQ(prompts.LastHelpTopic(), c.Statement) << "the error window's help is the statement's topic";
+      EXPECT_EQ(prompts.LastHelpTopic(), StatementIndex(c.Statement))
+          << "the error window's help is the statement's topic";
     }
   }
   EXPECT_TRUE(prompts.Done());
@@ -176,32 +178,32 @@ TEST_F(StatementEntryTest, ChecksGiveTheirMessagesAndKeepTheFailingBox) {
 
 TEST_F(StatementEntryTest, AcceptingNormalisesBoxesAndRenders) {
   AddDevice(kind::kCorvin, "CORVIN");
-  StatementEntry flag(cell, 47, nullptr);
+  StatementEntry flag(cell, Stmt::IfFlag, nullptr);
   flag.OnOffList().Selected = 1;
   ASSERT_TRUE(Accept(flag, {"3", "", " 10 "}));
   EXPECT_EQ(flag.Text().substr(0, 29), "IF FLAG 3 IS SET THEN GOTO 10");
   EXPECT_EQ(flag.Fields(), (std::array<std::string, 5>{"3", "1", "10", "", ""}));
 
-  StatementEntry print(cell, 3, nullptr);
+  StatementEntry print(cell, Stmt::Print, nullptr);
   ASSERT_TRUE(Accept(print, {"   "}));
   EXPECT_EQ(print.Fields()[0], ".");
 
-  StatementEntry configure(cell, 55, nullptr);
+  StatementEntry configure(cell, Stmt::ConfigureRs232, nullptr);
   ASSERT_TRUE(Accept(configure, {"2", ""}));
   EXPECT_EQ(configure.Fields()[1], "9600,N,8,1");
 
-  StatementEntry move(cell, 5, nullptr);
+  StatementEntry move(cell, Stmt::Move, nullptr);
   ASSERT_TRUE(Accept(move, {"", "i", "I"}));
   EXPECT_EQ(move.Fields()[1], "I") << "a loop variable is upper-cased";
   EXPECT_EQ(move.Fields()[2], "") << "the same position twice is cleared";
 
-  StatementEntry counter(cell, 33, nullptr);
+  StatementEntry counter(cell, Stmt::Counter, nullptr);
   counter.OperationList().Selected = 1;
   ASSERT_TRUE(Accept(counter, {"5", "", "-3"}));
   EXPECT_EQ(counter.Text().substr(0, 18), "COUNTER 5 MINUS -3");
   EXPECT_EQ(counter.Fields()[1], "1");
 
-  StatementEntry message(cell, 52, nullptr);
+  StatementEntry message(cell, Stmt::DisplayMessage, nullptr);
   ASSERT_TRUE(Accept(message, {""}));
   EXPECT_EQ(message.Text().find_first_not_of(' '), std::string::npos) << "an empty message renders blank";
 }
@@ -214,67 +216,67 @@ TEST_F(StatementEntryTest, GaugeLimitsUseTheGaugeRangeAndFormat) {
   AddSubDevice(subkind::kAnalogHeightGauge);         // potentiometer not connected: range 0
   AddSubDevice(subkind::kAnalogSensor, 2, 0);        // on the Osprane: 0..4095
 
-  StatementEntry digital(cell, 35, nullptr);
+  StatementEntry digital(cell, Stmt::IfWidthGauge, nullptr);
   ASSERT_TRUE(Accept(digital, {"1", "12", "40.25"}));
   EXPECT_EQ(digital.Fields()[1], "12.0");
   EXPECT_EQ(digital.Fields()[2], "40.3");
 
-  StatementEntry analog(cell, 35, nullptr);
+  StatementEntry analog(cell, Stmt::IfWidthGauge, nullptr);
   prompts.Expect("Range 12 To 255");
   EXPECT_FALSE(Accept(analog, {"2", "12", "256"}));
   ASSERT_TRUE(Accept(analog, {"2", "12.4", "200"}));
   EXPECT_EQ(analog.Fields()[1], "12");
 
-  StatementEntry tooLong(cell, 35, nullptr);
+  StatementEntry tooLong(cell, Stmt::IfWidthGauge, nullptr);
   prompts.Expect("Range 0 To 95");
   EXPECT_FALSE(Accept(tooLong, {"1", "96", "96"}));
 
-  StatementEntry height(cell, 36, nullptr);
+  StatementEntry height(cell, Stmt::IfHeightGauge, nullptr);
   prompts.Expect("Range 0 To 0");
   EXPECT_FALSE(Accept(height, {"1", "1", "1"}));
 
-  StatementEntry sensor(cell, 8, nullptr);
+  StatementEntry sensor(cell, Stmt::IfAnalogSensor, nullptr);
   prompts.Expect("Range 100 To 4095");
   EXPECT_FALSE(Accept(sensor, {"1", "100", "99"}));
   EXPECT_TRUE(prompts.Done());
 }
 
 TEST_F(StatementEntryTest, OpeningAppliesTheSubDeviceAndDeviceRules) {
-  StatementEntry noConveyor(cell, 15, nullptr);
+  StatementEntry noConveyor(cell, Stmt::StartConveyor, nullptr);
   prompts.Expect("No Conveyors Defined");
   EXPECT_EQ(noConveyor.Open(prompts), StatementEntry::Opening::Cancelled);
-  StatementEntry noCnc(cell, 7, nullptr);
+  StatementEntry noCnc(cell, Stmt::ContinueProgram, nullptr);
   prompts.Expect("No CNC Devices Defined");
   EXPECT_EQ(noCnc.Open(prompts), StatementEntry::Opening::Cancelled);
-  StatementEntry noRobot(cell, 60, nullptr);
+  StatementEntry noRobot(cell, Stmt::LogFeedback, nullptr);
   prompts.Expect("No Robots Defined");
   EXPECT_EQ(noRobot.Open(prompts), StatementEntry::Opening::Cancelled);
-  StatementEntry noDevice(cell, 45, nullptr);
+  StatementEntry noDevice(cell, Stmt::SetOutput, nullptr);
   prompts.Expect("No Devices");
   EXPECT_EQ(noDevice.Open(prompts), StatementEntry::Opening::Cancelled);
 
   AddSubDevice(subkind::kConveyor);
   AddDevice(kind::kQuarnLathe, "QUARN LATHE");
-  StatementEntry start(cell, 15, nullptr);
+  StatementEntry start(cell, Stmt::StartConveyor, nullptr);
   EXPECT_EQ(start.Open(prompts), StatementEntry::Opening::AcceptedAtOnce);
   EXPECT_EQ(start.Fields()[0], "1");
-  StatementEntry move(cell, 17, nullptr);
+  StatementEntry move(cell, Stmt::MoveConveyor, nullptr);
   EXPECT_EQ(move.Open(prompts), StatementEntry::Opening::ShowDialog);
   EXPECT_EQ(move.Box(0), "1");
   EXPECT_EQ(move.FocusBox(), 1);
 
-  StatementEntry cont(cell, 7, nullptr);
+  StatementEntry cont(cell, Stmt::ContinueProgram, nullptr);
   EXPECT_EQ(cont.Open(prompts), StatementEntry::Opening::AcceptedAtOnce) << "one CNC device";
   EXPECT_EQ(cont.Text().substr(0, 29), "CONTINUE QUARN LATHE PROGRAM ");
-  StatementEntry ended(cell, 39, nullptr);
+  StatementEntry ended(cell, Stmt::IfProgramEnded, nullptr);
   EXPECT_EQ(ended.Open(prompts), StatementEntry::Opening::ShowDialog) << "a second field to fill";
 
   AddDevice(kind::kQuarnMill, "QUARN MILL");
-  StatementEntry two(cell, 7, nullptr);
+  StatementEntry two(cell, Stmt::ContinueProgram, nullptr);
   EXPECT_EQ(two.Open(prompts), StatementEntry::Opening::ShowDialog);
   EXPECT_EQ(two.DeviceList().Items.size(), 2U);
 
-  StatementEntry ret(cell, 26, nullptr);
+  StatementEntry ret(cell, Stmt::ReturnFromSubroutine, nullptr);
   EXPECT_EQ(ret.Open(prompts), StatementEntry::Opening::AcceptedAtOnce);
   EXPECT_EQ(ret.Text().substr(0, 23), "RETURN FROM SUBROUTINE ");
   EXPECT_TRUE(prompts.Done());
@@ -289,18 +291,18 @@ TEST_F(StatementEntryTest, StartProgramBuildsTheFileNameAndFindsItWithoutCase) {
   AddDevice(kind::kQuarnLathe, "QUARN LATHE");
   AddDevice(kind::kQuarnMill, "QUARN MILL");
 
-  StatementEntry lathe(cell, 6, nullptr);
+  StatementEntry lathe(cell, Stmt::StartProgram, nullptr);
   lathe.CurrentFolder = folder;
   ASSERT_TRUE(Accept(lathe, {"", "part1"}));
   EXPECT_EQ(lathe.Fields()[1], (folder / "PART1.NCL").string());
 
-  StatementEntry mill(cell, 6, nullptr);
+  StatementEntry mill(cell, Stmt::StartProgram, nullptr);
   mill.CurrentFolder = "/nowhere";
   mill.DeviceList().Selected = 1;
   ASSERT_TRUE(Accept(mill, {"", (folder / "drill").string()})) << "a name with a folder keeps it";
   EXPECT_EQ(mill.Fields()[1], (folder / "DRILL.NCM").string());
 
-  StatementEntry missing(cell, 6, nullptr);
+  StatementEntry missing(cell, Stmt::StartProgram, nullptr);
   missing.CurrentFolder = folder;
   prompts.Expect("File Not Found");
   EXPECT_FALSE(Accept(missing, {"", "part2"}));

@@ -56,29 +56,38 @@ TEST(StatementTableTest, EveryEntryAgreesWithItsTemplateText) {
 
 TEST(StatementTableTest, SampleEntriesMatchHandParsedValues) {
   struct Case {
-    int index;
+    Stmt index;
     std::string key;
     std::array<std::string, 6> words;
     std::array<int, 6> codes;
   };
   const std::vector<Case> cases = {
-      {0, "", {}, {}},
-      {2, "WA", {"WAIT ", " SECONDS", "", "", "", ""}, {3, 0, 0, 0, 0, 0}},
-      {33, "CO", {"COUNTER ", " ", " ", "", "", ""}, {3, 668, 3, 0, 0, 0}},
-      {58, "SL", {"START LOG FILE TO ", "  ROW ", "", "", "", ""}, {112, 3, 0, 0, 0, 0}},
-      {34, "IC", {"IF COUNTER ", " ", " ", " THEN GOTO ", "", ""}, {3, 669, 4, 108, 0, 0}},
-      {5, "MO", {"MOVE ", " THROUGH POSITION ", " TO POSITION ", "", "", ""}, {666, 108, 108, 0, 0, 0}},
-      {9, "JX", {"JOG ", " X AXIS ", " MM", "", "", ""}, {666, 7, 0, 0, 0, 0}},
-      {23, "FO", {"FOR ", " = ", " TO ", "", "", ""}, {102, 6, 6, 0, 0, 0}},
-      {43, "IA", {"IF ", " AXIS ", " IS BETWEEN ", " AND ", " THEN GOTO ", ""}, {666, 3, 5, 5, 108, 0}},
-      {53, "TR", {"TRACE ", "", "", "", "", ""}, {667, 0, 0, 0, 0, 0}},
-      {59, "LO", {"LOG ", " ", " TO COLUMN ", "", "", ""}, {669, 3, 3, 0, 0, 0}},
-      {26, "RS", {"RETURN FROM SUBROUTINE", "", "", "", "", ""}, {}},
+      {Stmt::Empty, "", {}, {}},
+      {Stmt::Wait, "WA", {"WAIT ", " SECONDS", "", "", "", ""}, {3, 0, 0, 0, 0, 0}},
+      {Stmt::Counter, "CO", {"COUNTER ", " ", " ", "", "", ""}, {3, 668, 3, 0, 0, 0}},
+      {Stmt::StartLogFile, "SL", {"START LOG FILE TO ", "  ROW ", "", "", "", ""}, {112, 3, 0, 0, 0, 0}},
+      {Stmt::IfCounter, "IC", {"IF COUNTER ", " ", " ", " THEN GOTO ", "", ""}, {3, 669, 4, 108, 0, 0}},
+      {Stmt::Move,
+       "MO",
+       {"MOVE ", " THROUGH POSITION ", " TO POSITION ", "", "", ""},
+       {666, 108, 108, 0, 0, 0}},
+      {Stmt::JogX, "JX", {"JOG ", " X AXIS ", " MM", "", "", ""}, {666, 7, 0, 0, 0, 0}},
+      {Stmt::For, "FO", {"FOR ", " = ", " TO ", "", "", ""}, {102, 6, 6, 0, 0, 0}},
+      {Stmt::IfAxis,
+       "IA",
+       {"IF ", " AXIS ", " IS BETWEEN ", " AND ", " THEN GOTO ", ""},
+       {666, 3, 5, 5, 108, 0}},
+      {Stmt::Trace, "TR", {"TRACE ", "", "", "", "", ""}, {667, 0, 0, 0, 0, 0}},
+      {Stmt::Log, "LO", {"LOG ", " ", " TO COLUMN ", "", "", ""}, {669, 3, 3, 0, 0, 0}},
+      {Stmt::ReturnFromSubroutine, "RS", {"RETURN FROM SUBROUTINE", "", "", "", "", ""}, {}},
       // 31 characters: the group is cut to its 30-character width.
-      {62, "CH", {"CALIBRATE DIGITAL HEIGHT GAUGE", "", "", "", "", ""}, {3, 0, 0, 0, 0, 0}},
+      {Stmt::CalibrateHeightGauge,
+       "CH",
+       {"CALIBRATE DIGITAL HEIGHT GAUGE", "", "", "", "", ""},
+       {3, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.index);
+    SCOPED_TRACE(StatementIndex(c.index));
     const StatementTemplate& entry = Table()[static_cast<std::size_t>(c.index)];
     EXPECT_EQ(entry.Key, c.key);
     EXPECT_EQ(entry.Words, c.words);
@@ -95,7 +104,7 @@ TEST(StatementTableTest, GotoFieldsAreTheThenGotoFields) {
     const StatementTemplate& entry = Table()[static_cast<std::size_t>(i)];
     const auto thenGoto = std::find_if(entry.Words.begin(), entry.Words.end(),
                                        [](const std::string& w) { return w.ends_with(" THEN GOTO "); });
-    const int gotoField = GotoField(i);
+    const int gotoField = GotoField(ToStmt(i));
     if (thenGoto == entry.Words.end()) {
       EXPECT_EQ(gotoField, 0);
     } else {
@@ -105,64 +114,161 @@ TEST(StatementTableTest, GotoFieldsAreTheThenGotoFields) {
   }
 }
 
+namespace {
+
+// What kind of box or list the template must give a field of this kind.
+enum class Box { None, Numeric, Text, DeviceList, OnOffList, OperationList, RelationList };
+
+Box BoxFor(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::None:
+      return Box::None;
+    case FieldKind::Number:
+    case FieldKind::Operand:
+    case FieldKind::LoopBound:
+    case FieldKind::Axis:
+    case FieldKind::Flag:
+    case FieldKind::Counter:
+    case FieldKind::Port:
+    case FieldKind::DigitalSensor:
+    case FieldKind::AnalogSensor:
+    case FieldKind::Conveyor:
+    case FieldKind::IndexTable:
+    case FieldKind::Dispenser:
+    case FieldKind::WidthGauge:
+    case FieldKind::HeightGauge:
+      return Box::Numeric;
+    case FieldKind::Text:
+    case FieldKind::SerialText:
+    case FieldKind::SerialSettings:
+    case FieldKind::LogTopic:
+    case FieldKind::ProgramFile:
+    case FieldKind::LoopLetter:
+    case FieldKind::Label:
+    case FieldKind::IfLabel:
+    case FieldKind::Subroutine:
+    case FieldKind::Position:
+      return Box::Text;
+    case FieldKind::Robot:
+    case FieldKind::CncMachine:
+    case FieldKind::Device:
+      return Box::DeviceList;
+    case FieldKind::OnOff:
+    case FieldKind::SetReset:
+      return Box::OnOffList;
+    case FieldKind::Operation:
+      return Box::OperationList;
+    case FieldKind::Comparison:
+    case FieldKind::LogSource:
+      return Box::RelationList;
+  }
+  return Box::None;
+}
+
+Box BoxFor(int code) {
+  if (code == 0) return Box::None;
+  if (IsNumericField(code)) return Box::Numeric;
+  if (IsTextField(code)) return Box::Text;
+  if (code == kFieldDevice) return Box::DeviceList;
+  if (code == kFieldOnOff) return Box::OnOffList;
+  if (code == kFieldOperation) return Box::OperationList;
+  if (code == kFieldRelation) return Box::RelationList;
+  return Box::None;
+}
+
+}  // namespace
+
+// The field table and the templates must describe the same fields: as many,
+// each of the box or list the template gives it, a range only on a number,
+// and device and sub-device fields in field 1, where the entry dialog puts
+// their list and fills in a single sub-device.
+TEST(StatementTableTest, FieldTableAgreesWithTheTemplates) {
+  for (int i = 0; i < kStatementCount; ++i) {
+    SCOPED_TRACE(TemplateText(i));
+    const StatementTemplate& entry = Table()[static_cast<std::size_t>(i)];
+    const StatementInfo& info = Describe(ToStmt(i));
+    EXPECT_EQ(info.FieldCount(), entry.FieldCount());
+    for (int n = 1; n <= kMaxFields; ++n) {
+      SCOPED_TRACE(n);
+      const FieldInfo& field = info.Fields[static_cast<std::size_t>(n - 1)];
+      EXPECT_EQ(BoxFor(field.Kind), BoxFor(entry.FieldCodes[static_cast<std::size_t>(n - 1)]));
+      if (field.HasRange()) {
+        EXPECT_EQ(BoxFor(field.Kind), Box::Numeric);
+      }
+      const bool firstOnly = BoxFor(field.Kind) == Box::DeviceList ||
+                             field.Kind == FieldKind::DigitalSensor ||
+                             field.Kind == FieldKind::AnalogSensor || field.Kind == FieldKind::Conveyor ||
+                             field.Kind == FieldKind::IndexTable || field.Kind == FieldKind::Dispenser ||
+                             field.Kind == FieldKind::WidthGauge || field.Kind == FieldKind::HeightGauge;
+      if (firstOnly) {
+        EXPECT_EQ(n, 1);
+      }
+    }
+  }
+  EXPECT_FALSE(Describe(ToStmt(kStatementCount)).Runs);
+  EXPECT_FALSE(Describe(ToStmt(-1)).Runs);
+  EXPECT_EQ(Describe(ToStmt(-1)).FieldCount(), 0);
+}
+
 TEST(StatementTableTest, FindStatementMatchesKeysWithoutCase) {
-  const std::vector<std::pair<std::string, int>> cases = {{"wa", 2},
-                                                          {"Wa", 2},
-                                                          {"WA", 2},
-                                                          {"wA", 2},
-                                                          {"wd", 1},
-                                                          {"if", 47},
-                                                          {"ch", 62},
-                                                          {"el", 56},
-                                                          {"WX", kStatementNotFound},
-                                                          {"", kStatementNotFound},
-                                                          {"W", kStatementNotFound},
-                                                          {"WAI", kStatementNotFound},
-                                                          {" WA", kStatementNotFound}};
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"wa", StatementIndex(Stmt::Wait)},
+      {"Wa", StatementIndex(Stmt::Wait)},
+      {"WA", StatementIndex(Stmt::Wait)},
+      {"wA", StatementIndex(Stmt::Wait)},
+      {"wd", StatementIndex(Stmt::WaitUntilDigitalSensor)},
+      {"if", StatementIndex(Stmt::IfFlag)},
+      {"ch", StatementIndex(Stmt::CalibrateHeightGauge)},
+      {"el", StatementIndex(Stmt::Else)},
+      {"WX", kStatementNotFound},
+      {"", kStatementNotFound},
+      {"W", kStatementNotFound},
+      {"WAI", kStatementNotFound},
+      {" WA", kStatementNotFound}};
   for (const auto& [typed, expected] : cases) EXPECT_EQ(FindStatement(Table(), typed), expected) << typed;
 }
 
 TEST(StatementTableTest, RenderStatementExamples) {
   struct Case {
-    int statement;
+    Stmt statement;
     std::vector<std::string> values;
     std::vector<std::string> shown;
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {2, {"5"}, {}, "WAIT 5 SECONDS     "},
-      {47, {"3", "1", "10"}, {"", "SET", ""}, "IF FLAG 3 IS SET THEN GOTO 10   "},
+      {Stmt::Wait, {"5"}, {}, "WAIT 5 SECONDS     "},
+      {Stmt::IfFlag, {"3", "1", "10"}, {"", "SET", ""}, "IF FLAG 3 IS SET THEN GOTO 10   "},
       // No label: the IF opens a block and keeps THEN.
-      {47, {"3", "1", ""}, {"", "SET", ""}, "IF FLAG 3 IS SET THEN   "},
-      {33, {"5", "0", "3"}, {"", "PLUS", ""}, "COUNTER 5 PLUS 3   "},
-      {34, {"1", "1", "4"}, {"", "<", ""}, "IF COUNTER 1 < 4 THEN  "},
-      {26, {}, {}, "RETURN FROM SUBROUTINE      "},
-      {56, {}, {}, "ELSE      "},
-      {57, {}, {}, "END IF      "},
-      {0, {}, {}, "      "},
+      {Stmt::IfFlag, {"3", "1", ""}, {"", "SET", ""}, "IF FLAG 3 IS SET THEN   "},
+      {Stmt::Counter, {"5", "0", "3"}, {"", "PLUS", ""}, "COUNTER 5 PLUS 3   "},
+      {Stmt::IfCounter, {"1", "1", "4"}, {"", "<", ""}, "IF COUNTER 1 < 4 THEN  "},
+      {Stmt::ReturnFromSubroutine, {}, {}, "RETURN FROM SUBROUTINE      "},
+      {Stmt::Else, {}, {}, "ELSE      "},
+      {Stmt::EndIf, {}, {}, "END IF      "},
+      {Stmt::Empty, {}, {}, "      "},
       // Values are trimmed, not upper-cased; blanks inside the words are kept.
-      {58, {" log.xls ", "2"}, {}, "START LOG FILE TO log.xls  ROW 2    "},
+      {Stmt::StartLogFile, {" log.xls ", "2"}, {}, "START LOG FILE TO log.xls  ROW 2    "},
       // An empty field drops its words too; list fields show the list text.
-      {5, {"0", "", "5"}, {"CORVIN 2", "", ""}, "MOVE CORVIN 2 TO POSITION 5   "},
-      {53, {"1"}, {""}, "     "},
+      {Stmt::Move, {"0", "", "5"}, {"CORVIN 2", "", ""}, "MOVE CORVIN 2 TO POSITION 5   "},
+      {Stmt::Trace, {"1"}, {""}, "     "},
       // THEN survives only where the words are exactly THEN GOTO.
-      {38, {"0", ""}, {"CORVIN", ""}, "IF CORVIN    "},
-      {43,
+      {Stmt::IfProgramPaused, {"0", ""}, {"CORVIN", ""}, "IF CORVIN    "},
+      {Stmt::IfAxis,
        {"1", "2", "-10", "10", "L1"},
        {"OSPRANE", "", "", "", ""},
        "IF OSPRANE AXIS 2 IS BETWEEN -10 AND 10 THEN GOTO L1 "},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.statement);
-    EXPECT_EQ(RenderStatement(Table(), c.statement, c.values, c.shown), c.expected);
+    SCOPED_TRACE(StatementIndex(c.statement));
+    EXPECT_EQ(RenderStatement(Table(), StatementIndex(c.statement), c.values, c.shown), c.expected);
   }
 }
 
 namespace {
 
-StatementLine MakeLine(int statement, std::vector<std::string> fields = {}) {
+StatementLine MakeLine(Stmt statement, std::vector<std::string> fields = {}) {
   StatementLine line;
-  line.Statement = static_cast<std::int16_t>(statement);
+  line.Statement = StatementIndex(statement);
   for (std::size_t n = 0; n < fields.size(); ++n) line.Field(static_cast<int>(n) + 1) = fields[n];
   return line;
 }
@@ -177,12 +283,12 @@ std::vector<int> Indents(std::vector<StatementLine> lines) {
 }  // namespace
 
 TEST(StatementTableTest, ComputeIndentsFollowsBlocks) {
-  const StatementLine ifBlock = MakeLine(47, {"3", "1", ""});
-  const StatementLine ifGoto = MakeLine(47, {"3", "1", "10"});
-  const StatementLine wait = MakeLine(2, {"1"});
-  const StatementLine empty = MakeLine(0);
-  const StatementLine elseLine = MakeLine(56), endIf = MakeLine(57);
-  const StatementLine forLine = MakeLine(23, {"I", "1", "5"}), next = MakeLine(24, {"I"});
+  const StatementLine ifBlock = MakeLine(Stmt::IfFlag, {"3", "1", ""});
+  const StatementLine ifGoto = MakeLine(Stmt::IfFlag, {"3", "1", "10"});
+  const StatementLine wait = MakeLine(Stmt::Wait, {"1"});
+  const StatementLine empty = MakeLine(Stmt::Empty);
+  const StatementLine elseLine = MakeLine(Stmt::Else), endIf = MakeLine(Stmt::EndIf);
+  const StatementLine forLine = MakeLine(Stmt::For, {"I", "1", "5"}), next = MakeLine(Stmt::Next, {"I"});
   struct Case {
     const char* name;
     std::vector<StatementLine> lines;
@@ -194,14 +300,14 @@ TEST(StatementTableTest, ComputeIndentsFollowsBlocks) {
       {"else at depth 0", {elseLine, wait}, {0, 1}},
       {"surplus end if and next", {endIf, next, wait, forLine, next, next, wait}, {0, 0, 0, 0, 0, 0, 0}},
       {"nested for and if",
-       {forLine, MakeLine(42, {"1", "0", ""}), wait, endIf, next, empty},
+       {forLine, MakeLine(Stmt::IfDigitalSensor, {"1", "0", ""}), wait, endIf, next, empty},
        {0, 1, 2, 1, 0, 0}},
       // Goto fields at other positions: IA uses Field5 (Field4 is a limit), IP Field2.
-      {"IA with limits but no label", {MakeLine(43, {"0", "1", "2", "3", ""}), wait}, {0, 1}},
-      {"IA with a label", {MakeLine(43, {"0", "1", "2", "3", "L"}), wait}, {0, 0}},
-      {"IP with a label", {MakeLine(38, {"0", "L"}), wait}, {0, 0}},
-      {"IP without a label", {MakeLine(38, {"0", ""}), wait}, {0, 1}},
-      {"IS with limits but no label", {MakeLine(8, {"1", "0", "5", ""}), wait}, {0, 1}},
+      {"IA with limits but no label", {MakeLine(Stmt::IfAxis, {"0", "1", "2", "3", ""}), wait}, {0, 1}},
+      {"IA with a label", {MakeLine(Stmt::IfAxis, {"0", "1", "2", "3", "L"}), wait}, {0, 0}},
+      {"IP with a label", {MakeLine(Stmt::IfProgramPaused, {"0", "L"}), wait}, {0, 0}},
+      {"IP without a label", {MakeLine(Stmt::IfProgramPaused, {"0", ""}), wait}, {0, 1}},
+      {"IS with limits but no label", {MakeLine(Stmt::IfAnalogSensor, {"1", "0", "5", ""}), wait}, {0, 1}},
   };
   for (const Case& c : cases) EXPECT_EQ(Indents(c.lines), c.expected) << c.name;
 }

@@ -58,10 +58,10 @@ class RecordingKeys : public core::KeystrokeSink {
 GridKey Char(char c) { return {GridKey::Code::Character, c, false}; }
 GridKey Key(GridKey::Code code) { return {code, 0, false}; }
 
-StatementLine Numbered(std::string label, int statement = 0, std::string text = {}) {
+StatementLine Numbered(std::string label, Stmt statement = Stmt::Empty, std::string text = {}) {
   StatementLine line;
   line.Label = std::move(label);
-  line.Statement = static_cast<std::int16_t>(statement);
+  line.Statement = StatementIndex(statement);
   line.Text = std::move(text);
   return line;
 }
@@ -123,10 +123,10 @@ TEST_F(SubroutineEditingTest, TypingTwoLettersLooksTheAbbreviationUp) {
   EXPECT_TRUE(editor.Typing());
   EXPECT_EQ(editor.CellText(1, SubroutineEditor::kStatementColumn), "w");
   Type("a");
-  EXPECT_EQ(opened, std::vector<int>{2}) << "wa opens the WAit dialog";
+  EXPECT_EQ(opened, std::vector<int>{StatementIndex(Stmt::Wait)}) << "wa opens the WAit dialog";
   EXPECT_FALSE(editor.Typing());
   EXPECT_EQ(editor.LineCount(), 1) << "a cancelled new statement leaves an empty line";
-  EXPECT_EQ(editor.Line(1).Statement, 0);
+  EXPECT_EQ(StmtOf(editor.Line(1)), Stmt::Empty);
 
   Type("WZ");
   EXPECT_EQ(opened.size(), 1U) << "WZ is no key";
@@ -147,7 +147,7 @@ TEST_F(SubroutineEditingTest, AcceptingFillsTheLineAndAppendsARowEditingKeepsItO
   dialogBoxes = {"5"};
   Type("WA");
   ASSERT_EQ(editor.LineCount(), 2) << "accepting on the last row appends a row";
-  EXPECT_EQ(editor.Line(1).Statement, 2);
+  EXPECT_EQ(StmtOf(editor.Line(1)), Stmt::Wait);
   EXPECT_EQ(editor.Line(1).Field1, "5");
   EXPECT_EQ(editor.Line(1).Text.substr(0, 14), "WAIT 5 SECONDS");
   EXPECT_EQ(editor.CurrentRow(), 1) << "the cursor returns to its row";
@@ -157,7 +157,7 @@ TEST_F(SubroutineEditingTest, AcceptingFillsTheLineAndAppendsARowEditingKeepsItO
   dialogBoxes.clear();
   editor.PressKey(Key(GridKey::Code::Enter));
   EXPECT_EQ(openedEditing.back(), true);
-  EXPECT_EQ(editor.Line(1).Statement, 2);
+  EXPECT_EQ(StmtOf(editor.Line(1)), Stmt::Wait);
   EXPECT_EQ(editor.Line(1).Field1, "5");
   // A held Enter that closed the dialog does not open it again.
   editor.PressKey({GridKey::Code::Enter, 0, true});
@@ -169,7 +169,7 @@ TEST_F(SubroutineEditingTest, AcceptingFillsTheLineAndAppendsARowEditingKeepsItO
   EXPECT_EQ(editor.LineCount(), 2) << "editing above the last row appends nothing";
 
   // A missing sub-device cancels; the edited line stays as it was.
-  StatementLine conveyor = Numbered("", 15, "START CONVEYOR 1");
+  StatementLine conveyor = Numbered("", Stmt::StartConveyor, "START CONVEYOR 1");
   conveyor.Field1 = "1";
   editor.SetLines({conveyor, {}});
   prompts.Expect("No Conveyors Defined");
@@ -180,7 +180,7 @@ TEST_F(SubroutineEditingTest, AcceptingFillsTheLineAndAppendsARowEditingKeepsItO
 
 TEST_F(SubroutineEditingTest, EditLockRefusesCellEdits) {
   SubroutineEditor& editor = Main();
-  editor.SetLines({Numbered("10", 2, "WAIT 5 SECONDS"), {}});
+  editor.SetLines({Numbered("10", Stmt::Wait, "WAIT 5 SECONDS"), {}});
   editor.EditLock = true;
   EXPECT_FALSE(editor.SetLabel(1, "20"));
   Type("WA");
@@ -282,10 +282,10 @@ TEST_F(SubroutineEditingTest, AddRenameRemoveAndCloseSubroutines) {
 
 TEST_F(SubroutineEditingTest, PrintAndWritePrintListings) {
   cell.PrinterIndent = 5;
-  StatementLine ifLine = Numbered("10", 47, "IF FLAG 1 IS ON THEN");
+  StatementLine ifLine = Numbered("10", Stmt::IfFlag, "IF FLAG 1 IS ON THEN");
   ifLine.Field1 = "1";
-  StatementLine tricky = Numbered("a+b", 52, "DISPLAY MESSAGE {%^~+()}");
-  Main().SetLines({ifLine, tricky, Numbered("", 57, "END IF"), {}});
+  StatementLine tricky = Numbered("a+b", Stmt::DisplayMessage, "DISPLAY MESSAGE {%^~+()}");
+  Main().SetLines({ifLine, tricky, Numbered("", Stmt::EndIf, "END IF"), {}});
   printer.SetBold(true);
 
   Main().RunCommand("Print");
@@ -311,7 +311,7 @@ TEST_F(SubroutineEditingTest, CopySaveAndLoadCommands) {
   prompts.ExpectInput("Name", std::string("Feed"));
   const int feed = AddSubroutine(cell, prompts);
   auto& feedEditor = static_cast<SubroutineEditor&>(*cell.SubroutineWindows[static_cast<std::size_t>(feed)]);
-  feedEditor.SetLines({Numbered("1", 2, "WAIT 1 SECONDS"), {}});
+  feedEditor.SetLines({Numbered("1", Stmt::Wait, "WAIT 1 SECONDS"), {}});
   feedEditor.RunCommand("copy");
   ASSERT_EQ(runTime.SubroutineCount(), 2U);
   EXPECT_EQ(runTime.Column(1), feedEditor.Lines());

@@ -14,7 +14,7 @@ TEST(SubroutineEditorTest, HoldsOneEmptyLineWhenNewAndAfterUnload) {
   EXPECT_EQ(editor.Line(1).Target, NoTarget);
 
   StatementLine ifLine;
-  ifLine.Statement = 47;
+  ifLine.Statement = StatementIndex(Stmt::IfFlag);
   ifLine.Field1 = "1";
   editor.Load();
   editor.SetLines({ifLine, StatementLine{}});

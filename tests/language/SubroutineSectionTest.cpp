@@ -126,7 +126,7 @@ TEST_F(SubroutineSectionTest, ReadsTheLayoutAndWritesItBackUnchanged) {
   ASSERT_EQ(editor.LineCount(), 7);
   const StatementLine& move = editor.Line(1);
   EXPECT_EQ(move.Label, "10");
-  EXPECT_EQ(move.Statement, 5);
+  EXPECT_EQ(StmtOf(move), Stmt::Move);
   EXPECT_EQ(move.Field4, "3");
   EXPECT_EQ(move.Field5, "17");
   EXPECT_EQ(editor.Line(2).Field2, "2");

@@ -47,15 +47,15 @@ class RecordingPrinter : public core::Printer {
   std::string m_line;
 };
 
-StatementLine Line(int statement, std::vector<std::string> fields, std::string text) {
+StatementLine Line(language::Stmt statement, std::vector<std::string> fields, std::string text) {
   StatementLine line;
-  line.Statement = static_cast<std::int16_t>(statement);
+  line.Statement = language::StatementIndex(statement);
   for (std::size_t i = 0; i < fields.size(); ++i) line.Field(static_cast<int>(i) + 1) = fields[i];
   line.Text = std::move(text);
   return line;
 }
 
-StatementLine Wait(int seconds) { return Line(2, {std::to_string(seconds)}, "WAit " + std::to_string(seconds)); }
+StatementLine Wait(int seconds) { return Line(language::Stmt::Wait, {std::to_string(seconds)}, "WAit " + std::to_string(seconds)); }
 
 class SessionTest : public ::testing::Test {
  protected:
@@ -115,7 +115,7 @@ TEST_F(SessionTest, MoveThroughTwoNamedPositionsOfTheRobotProgramPassesTheCheck)
   const int corvin = Install(core::kind::kCorvin, 0);
   auto& program = dynamic_cast<robots::RobotProgramEditor&>(*Cell().RobotWindows[0]);
   program.SetLines({{"HOME", 0, {}}, {"", 0, {}}, {"PICK", 0, {}}});
-  SetMain({Line(5, {std::to_string(corvin), "HOME", "PICK"}, "MOve CORVIN through position HOME to position PICK")});
+  SetMain({Line(language::Stmt::Move, {std::to_string(corvin), "HOME", "PICK"}, "MOve CORVIN through position HOME to position PICK")});
   const bool started = Run().StartRun(false);
   EXPECT_TRUE(Run().LastCheck().Passed) << Run().LastCheck().Message;
   EXPECT_TRUE(started);
@@ -124,8 +124,8 @@ TEST_F(SessionTest, MoveThroughTwoNamedPositionsOfTheRobotProgramPassesTheCheck)
 
 TEST_F(SessionTest, TraceAndPrintReachTheirSinks) {
   Start("", hardware::UsbBackend::Absent);
-  SetMain({Line(53, {"-1"}, "TRace ON"), Line(3, {"FIRST PART"}, "PRint FIRST PART"), Line(29, {"1"}, "Set Flag 1"),
-           Line(53, {"0"}, "TRace OFF"), Line(29, {"2"}, "Set Flag 2")});
+  SetMain({Line(language::Stmt::Trace, {"-1"}, "TRace ON"), Line(language::Stmt::Print, {"FIRST PART"}, "PRint FIRST PART"), Line(language::Stmt::SetFlag, {"1"}, "Set Flag 1"),
+           Line(language::Stmt::Trace, {"0"}, "TRace OFF"), Line(language::Stmt::SetFlag, {"2"}, "Set Flag 2")});
   ASSERT_TRUE(Run().StartRun(false));
   TickUntilEnded();
   EXPECT_FALSE(Run().Running());

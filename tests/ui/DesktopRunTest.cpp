@@ -44,9 +44,9 @@ std::unique_ptr<ui::MainWindow> Start(const QTemporaryDir& dir) {
   return w;
 }
 
-language::StatementLine Line(int statement, std::vector<std::string> fields, std::string text) {
+language::StatementLine Line(language::Stmt statement, std::vector<std::string> fields, std::string text) {
   language::StatementLine line;
-  line.Statement = static_cast<std::int16_t>(statement);
+  line.Statement = language::StatementIndex(statement);
   for (std::size_t i = 0; i < fields.size(); ++i) line.Field(static_cast<int>(i) + 1) = fields[i];
   line.Text = std::move(text);
   return line;
@@ -74,7 +74,7 @@ void DesktopRunTest::moveThroughNamedPositionsPassesTheCheck() {
   QVERIFY(corvin >= 0);
   dynamic_cast<robots::RobotProgramEditor&>(*cell.RobotWindows[0])
       .SetLines({{"HOME", 0, {}}, {"", 0, {}}, {"PICK", 0, {}}});
-  SetMain(cell, {Line(5, {std::to_string(corvin), "HOME", "PICK"}, "MOve CORVIN through position HOME to position PICK")});
+  SetMain(cell, {Line(language::Stmt::Move, {std::to_string(corvin), "HOME", "PICK"}, "MOve CORVIN through position HOME to position PICK")});
   QVERIFY(w->Runs()->Start(false));
   QVERIFY(w->Runs()->Interpreter().LastCheck().Passed);
   w->Runs()->End();
@@ -86,8 +86,8 @@ void DesktopRunTest::traceAndPrintRun() {
   QTemporaryDir dir;
   auto w = Start(dir);
   QVERIFY(w);
-  SetMain(w->Cell(), {Line(53, {"-1"}, "TRace ON"), Line(3, {"FIRST PART"}, "PRint FIRST PART"),
-                      Line(53, {"0"}, "TRace OFF")});
+  SetMain(w->Cell(), {Line(language::Stmt::Trace, {"-1"}, "TRace ON"), Line(language::Stmt::Print, {"FIRST PART"}, "PRint FIRST PART"),
+                      Line(language::Stmt::Trace, {"0"}, "TRace OFF")});
   QVERIFY(w->Runs()->Start(false));
   QTRY_VERIFY_WITH_TIMEOUT(!w->Runs()->Interpreter().Running(), 5000);
   QCOMPARE(QString::fromStdString(w->Runs()->Interpreter().LastFailure()), QString());
@@ -125,14 +125,14 @@ void DesktopRunTest::emergencyStopActsAtOnceDuringALongPulseTrain() {
   bool trainStarted = false;
   int trains = 0;
   bool trainDone = false;
-  w->Runs()->Interpreter().SetStatementHandler(2, [&](language::StepContext&) {
+  w->Runs()->Interpreter().SetStatementHandler(language::Stmt::Wait, [&](language::StepContext&) {
     trainStarted = true;
     ++trains;
     io.PulseDeviceOutput(static_cast<std::int16_t>(corvin), 4, kPulses, 1);
     trainDone = true;
     return language::StepOutcome::Next();
   });
-  SetMain(cell, {Line(2, {"1"}, "WAit 1"), Line(2, {"1"}, "WAit 1")});
+  SetMain(cell, {Line(language::Stmt::Wait, {"1"}, "WAit 1"), Line(language::Stmt::Wait, {"1"}, "WAit 1")});
 
   bool stopWhileTraining = false;
   std::vector<std::uint8_t> ospraneHeard;

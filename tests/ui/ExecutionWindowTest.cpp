@@ -68,13 +68,13 @@ class ScriptPrompts : public core::Prompts {
 };
 
 // A line as the entry dialog leaves it: fields and the text the grid shows.
-language::StatementLine Line(int statement, std::vector<std::string> fields,
+language::StatementLine Line(language::Stmt statement, std::vector<std::string> fields,
                              std::vector<std::string> shown = {}) {
   language::StatementLine line;
-  line.Statement = static_cast<std::int16_t>(statement);
+  line.Statement = language::StatementIndex(statement);
   for (std::size_t i = 0; i < fields.size() && i < 5; ++i) line.Field(static_cast<int>(i) + 1) = fields[i];
   shown.resize(5);
-  line.Text = language::RenderStatement(language::Statements(), statement, fields, shown);
+  line.Text = language::RenderStatement(language::Statements(), line.Statement, fields, shown);
   return line;
 }
 
@@ -176,13 +176,14 @@ void ExecutionWindowTest::InstallCorvin() {
 
 void ExecutionWindowTest::LoadProgram() {
   Editor(0).SetLines({
-      Line(32, {"1"}),
-      Line(27, {"Worker"}),
-      Line(23, {"A", "1", "3"}),
-      Line(33, {"1", "0", "1"}, {"", "PLUS", ""}),
-      Line(24, {"A"}),
+      Line(language::Stmt::ResetCounter, {"1"}),
+      Line(language::Stmt::StartParallelSubroutine, {"Worker"}),
+      Line(language::Stmt::For, {"A", "1", "3"}),
+      Line(language::Stmt::Counter, {"1", "0", "1"}, {"", "PLUS", ""}),
+      Line(language::Stmt::Next, {"A"}),
   });
-  AddSubroutine("Worker", {Line(2, {"5"}), Line(29, {"1"}), Line(2, {"60"})});
+  AddSubroutine("Worker", {Line(language::Stmt::Wait, {"5"}), Line(language::Stmt::SetFlag, {"1"}),
+                           Line(language::Stmt::Wait, {"60"})});
 }
 
 void ExecutionWindowTest::ShowWindows() {
@@ -314,9 +315,9 @@ void ExecutionWindowTest::singleStepAnsweredNoEndsTheRunAndClosesTheWindow() {
 }
 
 void ExecutionWindowTest::failedCheckShowsTheErrorWindowAndNoExecutionWindow() {
-  Editor(0).SetLines(
-      {Line(32, {"1"}), Line(23, {"A", "1", "3"}), Line(33, {"1", "0", "1"}, {"", "PLUS", ""})});
-  AddSubroutine("Worker", {Line(29, {"1"})});
+  Editor(0).SetLines({Line(language::Stmt::ResetCounter, {"1"}), Line(language::Stmt::For, {"A", "1", "3"}),
+                      Line(language::Stmt::Counter, {"1", "0", "1"}, {"", "PLUS", ""})});
+  AddSubroutine("Worker", {Line(language::Stmt::SetFlag, {"1"})});
   ShowWindows();
   m_mdi->setActiveSubWindow(Child(1));
   QSignalSpy failed(m_run.get(), &ui::RunController::CheckFailedAt);
@@ -416,7 +417,7 @@ void ExecutionWindowTest::attachedToTheMainWindow() {
   ui::RunController* run = main.Runs();
   core::Workcell& cell = main.Cell();
   static_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[0])
-      .SetLines({Line(29, {"1"}), Line(2, {"60"})});
+      .SetLines({Line(language::Stmt::SetFlag, {"1"}), Line(language::Stmt::Wait, {"60"})});
   ui::MdiChild* mainChild = main.ChildOf(*cell.SubroutineWindows[0]);
   QVERIFY(mainChild);
 

@@ -23,11 +23,11 @@ namespace {
 std::vector<language::StatementLine> Listing() {
   std::vector<language::StatementLine> lines(3);
   lines[0].Label = "10";
-  lines[0].Statement = 47;
+  lines[0].Statement = language::StatementIndex(language::Stmt::IfFlag);
   lines[0].Field1 = "1";
   lines[0].Text = "IF FLAG 1 IS ON THEN";
   lines[1].Label = "a+b";
-  lines[1].Statement = 52;
+  lines[1].Statement = language::StatementIndex(language::Stmt::DisplayMessage);
   lines[1].Text = "DISPLAY MESSAGE {%^~}";
   return lines;
 }

@@ -18,12 +18,12 @@ class StatementEntryHelpTest : public QObject {
     platform::QtPrompts prompts;
     int topic = -1;
     prompts.SetHelpHandler([&topic](int t) { topic = t; });
-    language::StatementEntry entry(cell, 34, nullptr);  // If Counter
+    language::StatementEntry entry(cell, language::Stmt::IfCounter, nullptr);
     ui::StatementEntryDialog dialog(entry, prompts, cell, nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, Qt::Key_F1);
-    QCOMPARE(topic, 34);
+    QCOMPARE(topic, int{language::StatementIndex(language::Stmt::IfCounter)});
   }
 };
 

@@ -169,7 +169,7 @@ void SubroutineViewTest::forChecksTheUpperBoundAgainstTheLowerOne() {
   QCOMPARE(m_prompts.Shown, QStringList{"Range 10 To 32767"});
   QVERIFY(failingBoxHasFocus);
   QCOMPARE(Cell(0, 1), QString());  // a cancelled new statement leaves an empty line
-  QCOMPARE(Editor().Line(1).Statement, 0);
+  QCOMPARE(language::StmtOf(Editor().Line(1)), language::Stmt::Empty);
 }
 
 void SubroutineViewTest::cncStatementsFillInASingleDevice() {
@@ -215,7 +215,7 @@ void SubroutineViewTest::startProgramBuildsTheFileName() {
 
 void SubroutineViewTest::enterEditsALineAndEscapeKeepsIt() {
   language::StatementLine wait;
-  wait.Statement = 2;
+  wait.Statement = language::StatementIndex(language::Stmt::Wait);
   wait.Field1 = "5";
   wait.Text = "WAIT 5 SECONDS";
   Editor().SetLines({wait, {}});
@@ -253,7 +253,7 @@ void SubroutineViewTest::insertWithAutoLineNumberRenumbers() {
 void SubroutineViewTest::screenshotOfIfCounterEntry() {
   language::StatementLine first;
   first.Label = "10";
-  first.Statement = 29;
+  first.Statement = language::StatementIndex(language::Stmt::SetFlag);
   first.Field1 = "1";
   first.Text = "SET FLAG 1";
   std::vector<language::StatementLine> lines{first, {}, {}};

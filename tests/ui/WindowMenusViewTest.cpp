@@ -158,7 +158,7 @@ void WindowMenusViewTest::helpOpensTheStatementTopic() {
   core::Workcell& cell = w->Cell();
   auto& editor = dynamic_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[0]);
   language::StatementLine line;
-  line.Statement = 21;
+  line.Statement = language::StatementIndex(language::Stmt::GaugeWidth);
   line.Text = "Gauge Width 1";
   line.Field1 = "1";
   editor.SetLines({line, language::StatementLine{}});
@@ -166,7 +166,8 @@ void WindowMenusViewTest::helpOpensTheStatementTopic() {
   auto* grid = qobject_cast<QAbstractItemView*>(w->ChildOf(editor)->widget());
   QVERIFY(grid);
   grid->setCurrentIndex(grid->model()->index(0, 1));
-  QCOMPARE(w->HelpTopicOfActiveWindow(), std::optional<int>(21));
+  QCOMPARE(w->HelpTopicOfActiveWindow(),
+           std::optional<int>(language::StatementIndex(language::Stmt::GaugeWidth)));
   w->ShowContextHelp();
   QCOMPARE(w->Help().CurrentTopic(), 21);
   QVERIFY(w->Help().TopicFound());
