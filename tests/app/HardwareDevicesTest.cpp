@@ -14,14 +14,13 @@
 #include "language/Interpreter.h"
 #include "language/SubroutineEditor.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TempFolder.h"
 
 using namespace teska;
 
 TEST(HardwareDevicesTest, OnlineRunAgainstTheSimulatedCell) {
-  const auto dir = std::filesystem::temp_directory_path() / "teska-hardware-devices-test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  core::IniFile ini(dir / "teska.ini");
+  teska::testing::TempFolder dir;
+  core::IniFile ini(dir.File("teska.ini"));
   ini.WriteText("System", "UsbBackend", "simulated");
   ini.WriteText("System", "SimulatedModules", "1:Corvin");
   teska::testing::ScriptedPrompts prompts;
