@@ -32,7 +32,7 @@ class WindowMenusViewTest : public QObject {
 
 namespace {
 
-QString HelpFolder() { return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../../data/help")); }
+QString HelpFolder() { return QStringLiteral(TESKA_SOURCE_DIR "/data/help"); }
 
 std::unique_ptr<ui::MainWindow> Start(const testing::TempFolder& dir) {
   ui::StartOptions options;
