@@ -2,19 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "core/IniFile.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TempFolder.h"
 
 using namespace teska;
 using namespace teska::core;
 
 TEST(AddressDialogTest, CorvinSkipsArmAddressesAndRemembersTheChoice) {
-  const auto dir = std::filesystem::temp_directory_path() / "teska-address-test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  IniFile ini(dir / "teska.ini");
+  teska::testing::TempFolder dir;
+  IniFile ini(dir.File("teska.ini"));
   teska::testing::ScriptedPrompts prompts;
   Workcell cell({.prompts = &prompts, .ini = &ini});
   for (std::int16_t address : {0, 1}) {

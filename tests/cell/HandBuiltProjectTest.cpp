@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "cell/ProjectFiles.h"
 #include "core/Workcell.h"
 #include "language/SubroutineEditor.h"
+#include "support/TempFolder.h"
 
 using namespace teska;
 using core::Bytes;
@@ -137,7 +137,8 @@ TEST(HandBuiltProjectTest, ReadsWritesBackIdenticallyAndTheCommandLineToolDescri
   ASSERT_EQ(written.size(), file.size());
   for (std::size_t i = 0; i < file.size(); ++i) ASSERT_EQ(written[i], file[i]) << "first difference at byte " << i;
 
-  const auto path = std::filesystem::temp_directory_path() / "teska-hand-built.tsk";
+  const teska::testing::TempFolder folder;
+  const auto path = folder.File("hand-built.tsk");
   {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));

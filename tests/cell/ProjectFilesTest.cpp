@@ -11,6 +11,7 @@
 #include "core/IniFile.h"
 #include "language/SubroutineEditor.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TempFolder.h"
 
 using namespace teska;
 using namespace teska::core;
@@ -45,6 +46,7 @@ struct MessageLog : Prompts {
 };
 
 struct Fixture {
+  teska::testing::TempFolder folder;  // first: the members below may write to it until they go
   fs::path dir;
   IniFile ini;
   ScriptedPrompts prompts;
@@ -53,20 +55,11 @@ struct Fixture {
   cell::ProjectFiles files;
 
   Fixture()
-      : dir(MakeDir()),
+      : dir(folder.Path()),
         ini(dir / "teska.ini"),
         cell({.prompts = &prompts, .ini = &ini}, Factory()),
         files(cell, &chooser) {
     files.NewDefaultCell(true);
-  }
-  static fs::path MakeDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    static int counter = 0;
-    fs::path d = fs::temp_directory_path() /
-                 (std::string("teska-project-") + info->name() + "-" + std::to_string(++counter));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
   }
   void Add(std::int16_t k, std::int16_t address) {
     cell.PendingAddress = address;

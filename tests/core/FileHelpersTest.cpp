@@ -10,20 +10,13 @@
 #include "core/Errors.h"
 #include "core/IniFile.h"
 #include "core/Numbers.h"
+#include "support/TempFolder.h"
 
 using namespace teska::core;
+using teska::testing::TempFolder;
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path TempDir() {
-  const fs::path dir = fs::temp_directory_path() /
-                       ("teska-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 std::string ReadText(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -130,7 +123,8 @@ TEST(BinaryIoTest, ShortOrDamagedInputIsAFormatError) {
 }
 
 TEST(BinaryIoTest, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
-  const fs::path dir = TempDir();
+  const TempFolder folder;
+  const fs::path& dir = folder.Path();
   const fs::path file = dir / "p.tsk";
   WriteFileAtomically(file, std::string_view("old"));
   WriteFileAtomically(file, std::string_view("new content"));
@@ -145,7 +139,8 @@ TEST(BinaryIoTest, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
 }
 
 TEST(IniFileTest, ReadsWithoutCaseAndGivesDefaults) {
-  const fs::path dir = TempDir();
+  const TempFolder folder;
+  const fs::path& dir = folder.Path();
   {
     std::ofstream(dir / "teska.ini") << "[System]\r\nDemoDir = /x/demo \r\n; comment\r\n[fonts]\r\nSIZE=9.75\r\n"
                                         "Face=\"Dejavu Sans\"\r\nBad=abc\r\nLong="
@@ -164,7 +159,8 @@ TEST(IniFileTest, ReadsWithoutCaseAndGivesDefaults) {
 }
 
 TEST(IniFileTest, WritingOneKeyKeepsTheRestOfTheFile) {
-  const fs::path dir = TempDir();
+  const TempFolder folder;
+  const fs::path& dir = folder.Path();
   const fs::path path = dir / "teska.ini";
   { std::ofstream(path) << "[Options]\nOpt0=-1\nopt1=0\n\n[Fonts]\nFace=Arial\n"; }
   IniFile ini(path);

@@ -6,10 +6,10 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "support/ScriptedPrompts.h"
+#include "support/TempFolder.h"
 
 using namespace teska::core;
 using teska::testing::ScriptedPrompts;
@@ -21,16 +21,9 @@ namespace {
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    m_folder = fs::temp_directory_path() / ("teska-settings-" + std::to_string(rd()));
-    fs::create_directories(m_folder);
     m_ini.SetPath(m_folder / "teska.ini");
     m_env.ProgramFolder = m_folder;
     m_env.ScreenFonts = {"DejaVu Sans", "arial", "Liberation Mono"};
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(m_folder, ec);
   }
 
   static void WriteFile(const fs::path& path, const std::string& text) {
@@ -47,7 +40,8 @@ class SettingsTest : public ::testing::Test {
 
   void Load(Workcell& cell) { LoadStartupSettings(cell, m_ini, m_env, m_prompts); }
 
-  fs::path m_folder;
+  teska::testing::TempFolder m_temp{"teska-settings"};
+  fs::path m_folder = m_temp.Path();
   IniFile m_ini;
   StartupEnvironment m_env;
   ScriptedPrompts m_prompts;

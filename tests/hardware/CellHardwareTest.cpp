@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "HardwareFixture.h"
-#include "TempFolder.h"
 #include "core/DeviceKinds.h"
 #include "core/IniFile.h"
 #include "core/Workcell.h"
+#include "support/TempFolder.h"
 
 using namespace teska;
 using hardware::ControllerKind;

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <string>
 
-#include "TempFolder.h"
 #include "core/DeviceKinds.h"
 #include "core/IniFile.h"
 #include "core/Workcell.h"
+#include "support/TempFolder.h"
 
 using namespace teska;
 using core::LatheRecord;

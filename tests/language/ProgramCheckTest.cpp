@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -8,6 +7,7 @@
 #include "language/ProgramCheck.h"
 #include "language/RunTables.h"
 #include "language/RunTimeLines.h"
+#include "support/TempFolder.h"
 
 using namespace teska;
 using namespace teska::language;
@@ -307,13 +307,11 @@ TEST_F(ProgramCheckTest, SubDevicesCountAnalogAndDigitalGaugesTogether) {
 
 TEST_F(ProgramCheckTest, StartProgramLooksTheFileUpWithTheMillExtension) {
   InstallDevice(core::kind::kQuarnMill);
-  const auto folder = std::filesystem::temp_directory_path() / "teska-check-test";
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder / "PART1.NCM") << "x";
-  SetMain({MakeLine(Stmt::StartProgram, {"0", (folder / "part1").string()})});
+  const teska::testing::TempFolder folder;
+  std::ofstream(folder.File("PART1.NCM")) << "x";
+  SetMain({MakeLine(Stmt::StartProgram, {"0", folder.File("part1").string()})});
   const CheckResult result = Check();
   EXPECT_TRUE(result.Passed) << result.Message;
-  std::filesystem::remove_all(folder);
 }
 
 TEST_F(ProgramCheckTest, LogCellAskedForItsRowAndRemarksAndWaitsNeedNoDevices) {

@@ -9,6 +9,7 @@
 #include "core/Workcell.h"
 #include "language/StatementEntry.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TempFolder.h"
 
 using namespace teska;
 using namespace teska::language;
@@ -283,9 +284,8 @@ TEST_F(StatementEntryTest, OpeningAppliesTheSubDeviceAndDeviceRules) {
 }
 
 TEST_F(StatementEntryTest, StartProgramBuildsTheFileNameAndFindsItWithoutCase) {
-  const auto folder = std::filesystem::temp_directory_path() / "teska-entry-start";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  const teska::testing::TempFolder temp;
+  const std::filesystem::path& folder = temp.Path();
   std::ofstream(folder / "part1.ncl") << "x";
   std::ofstream(folder / "Drill.NCM") << "x";
   AddDevice(kind::kQuarnLathe, "QUARN LATHE");
@@ -309,5 +309,4 @@ TEST_F(StatementEntryTest, StartProgramBuildsTheFileNameAndFindsItWithoutCase) {
   EXPECT_EQ(missing.FocusBox(), 1);
   prompts.Expect("Must Give Name");
   EXPECT_FALSE(Accept(missing, {"", ""}));
-  std::filesystem::remove_all(folder);
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "language/SubroutineEditor.h"
 #include "language/SubroutineOperations.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TempFolder.h"
 
 using namespace teska;
 using namespace teska::language;
@@ -228,15 +228,14 @@ TEST_F(SubroutineEditingTest, LineEditingWithAutoLineNumbers) {
 }
 
 TEST_F(SubroutineEditingTest, AutoLineNumberStartsFromTheSettings) {
-  const auto path = std::filesystem::temp_directory_path() / "teska-editing-auto.ini";
-  core::IniFile ini(path);
+  const teska::testing::TempFolder folder;
+  core::IniFile ini(folder.File("teska.ini"));
   ini.WriteText("Options", "Auto", "-1");
   cell.Services().ini = &ini;
   cell.ResizeSubroutines(2);
   cell.LoadWindow(*cell.SubroutineWindows[1]);
   EXPECT_TRUE(static_cast<SubroutineEditor&>(*cell.SubroutineWindows[1]).AutoLineNumber);
   EXPECT_FALSE(Main().AutoLineNumber) << "Main was loaded before, with no settings: off";
-  std::filesystem::remove(path);
 }
 
 TEST_F(SubroutineEditingTest, AddRenameRemoveAndCloseSubroutines) {

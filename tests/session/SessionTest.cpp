@@ -16,13 +16,13 @@
 #include "hardware/IoLayer.h"
 #include "hardware/RobotStatus.h"
 #include "hardware/SimulatedUsbModules.h"
-#include "hardware/TempFolder.h"
 #include "language/Interpreter.h"
 #include "language/SubroutineEditor.h"
 #include "robots/RobotProgramEditor.h"
 #include "session/HeadlessServices.h"
 #include "session/RunServices.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TempFolder.h"
 
 using namespace teska;
 using hardware::SimulatedUsbModules;

@@ -2,7 +2,6 @@
 // wiring, driven as a user drives them: menu items, modal dialogs, combo boxes.
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
@@ -18,6 +17,7 @@
 #include "core/Prompts.h"
 #include "core/WindowMenus.h"
 #include "core/Workcell.h"
+#include "support/TempFolder.h"
 #include "ui/cell/AddressDialog.h"
 #include "ui/cell/CellDefinitionView.h"
 #include "ui/cell/CellMenuActions.h"
@@ -466,10 +466,11 @@ void CellDefinitionViewTest::screenshots() {
   m_view->resize(560, 420);
   m_view->Refresh();
   QCoreApplication::processEvents();
-  const QString gridPath = QDir::temp().filePath(QStringLiteral("cell-definition.png"));
+  const testing::TempFolder shots;
+  const QString gridPath = QString::fromStdString(shots.File("cell-definition.png").string());
   QVERIFY(m_view->grab().save(gridPath));
 
-  const QString panelPath = QDir::temp().filePath(QStringLiteral("conveyor-panel.png"));
+  const QString panelPath = QString::fromStdString(shots.File("conveyor-panel.png").string());
   bool saved = false;
   OnModal([&](QDialog* dialog) {
     QTest::qWait(50);
@@ -481,7 +482,7 @@ void CellDefinitionViewTest::screenshots() {
   QVERIFY(saved);
   QVERIFY(QFileInfo(gridPath).size() > 1000);
 
-  const QString addressPath = QDir::temp().filePath(QStringLiteral("address-dialog.png"));
+  const QString addressPath = QString::fromStdString(shots.File("address-dialog.png").string());
   ui::QtAddressChooser chooser(*m_cell, m_view.get());
   OnModal([&](QDialog* dialog) {
     QTest::qWait(50);

@@ -1,9 +1,7 @@
 // The desktop program runs TESKA through its session: the program check sees
 // the robot windows' programs, trace and print reach their sinks, and a long
 // pulse train leaves the windows answering, the emergency stop among them.
-#include <QFileInfo>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "core/DeviceKinds.h"
@@ -16,6 +14,7 @@
 #include "robots/RobotProgramEditor.h"
 #include "session/RunServices.h"
 #include "support/ModalAnswers.h"
+#include "support/TempFolder.h"
 #include "ui/MainWindow.h"
 #include "ui/execution/ExecutionWindow.h"
 #include "ui/execution/RunController.h"
@@ -34,9 +33,9 @@ class DesktopRunTest : public QObject {
 
 namespace {
 
-std::unique_ptr<ui::MainWindow> Start(const QTemporaryDir& dir) {
+std::unique_ptr<ui::MainWindow> Start(const testing::TempFolder& dir) {
   ui::StartOptions options;
-  options.ProgramFolder = dir.path().toStdString();
+  options.ProgramFolder = dir.Path();
   auto w = std::make_unique<ui::MainWindow>(options);
   w->resize(1000, 700);
   w->show();
@@ -66,7 +65,7 @@ int Install(core::Workcell& cell, std::int16_t kind, std::int16_t address) {
 }  // namespace
 
 void DesktopRunTest::moveThroughNamedPositionsPassesTheCheck() {
-  QTemporaryDir dir;
+  testing::TempFolder dir;
   auto w = Start(dir);
   QVERIFY(w);
   core::Workcell& cell = w->Cell();
@@ -83,7 +82,7 @@ void DesktopRunTest::moveThroughNamedPositionsPassesTheCheck() {
 }
 
 void DesktopRunTest::traceAndPrintRun() {
-  QTemporaryDir dir;
+  testing::TempFolder dir;
   auto w = Start(dir);
   QVERIFY(w);
   SetMain(w->Cell(), {Line(language::Stmt::Trace, {"-1"}, "TRace ON"), Line(language::Stmt::Print, {"FIRST PART"}, "PRint FIRST PART"),
@@ -93,14 +92,14 @@ void DesktopRunTest::traceAndPrintRun() {
   QCOMPARE(QString::fromStdString(w->Runs()->Interpreter().LastFailure()), QString());
   QCOMPARE(w->Session().Trace().Lines().size(), std::size_t{2});
   // Without a printer the page goes to the listing file when the run ends.
-  QVERIFY(QFileInfo(dir.filePath(QStringLiteral("listing.pdf"))).size() > 0);
+  QVERIFY(std::filesystem::file_size(dir.File("listing.pdf")) > 0);
   w->Cell().ProjectModified = false;
 }
 
 void DesktopRunTest::emergencyStopActsAtOnceDuringALongPulseTrain() {
-  QTemporaryDir dir;
+  testing::TempFolder dir;
   {
-    core::IniFile ini(std::filesystem::path(dir.path().toStdString()) / "teska.ini");
+    core::IniFile ini(dir.File("teska.ini"));
     ini.WriteText("System", "SimulatedModules", "1:Corvin,2:Osprane");
   }
   qputenv("TESKA_USB_BACKEND", "simulated");

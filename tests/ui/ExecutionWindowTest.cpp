@@ -2,7 +2,6 @@
 // counter and a parallel subroutine runs offline in MDI windows, with the
 // captions, buttons, menus and grid styles a user sees.
 #include <QAction>
-#include <QDir>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -11,7 +10,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <deque>
 
@@ -22,6 +20,7 @@
 #include "core/Workcell.h"
 #include "language/StatementTable.h"
 #include "language/SubroutineEditor.h"
+#include "support/TempFolder.h"
 #include "ui/MainWindow.h"
 #include "ui/MdiChild.h"
 #include "ui/TickGate.h"
@@ -248,7 +247,8 @@ void ExecutionWindowTest::offlineRunShowsItsStateInCaptionsAndGrids() {
   QCOMPARE(Grid(1)->palette().color(QPalette::Highlight), now.Background);
   QCOMPARE(Grid(1)->selectionModel()->selectedRows().size(), 1);
   QCOMPARE(Grid(1)->currentIndex().row(), 0);
-  SaveScreenshot(QDir::temp().filePath(QStringLiteral("execution.png")));
+  const testing::TempFolder shots;
+  SaveScreenshot(QString::fromStdString(shots.File("execution.png").string()));
 
   RunMainToItsEnd();
   QCOMPARE(Caption(0), QStringLiteral("Main"));
@@ -407,9 +407,9 @@ void ExecutionWindowTest::menusReachTheOtherWindows() {
 // The desktop's wiring: the main window's gate ticks the run, its Options
 // handler takes the execution window's items, its MDI children show the run.
 void ExecutionWindowTest::attachedToTheMainWindow() {
-  QTemporaryDir dir;
+  testing::TempFolder dir;
   ui::StartOptions options;
-  options.ProgramFolder = dir.path().toStdString();
+  options.ProgramFolder = dir.Path();
   ui::MainWindow main(options);
   main.resize(1000, 700);
   main.show();

@@ -1,12 +1,12 @@
 // The printer and keystroke adapters behind "Print" and "WritePrint".
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "core/Workcell.h"
 #include "language/SubroutineEditor.h"
 #include "platform/KeystrokeSink.h"
 #include "platform/PrinterOutput.h"
+#include "support/TempFolder.h"
 
 using namespace teska;
 
@@ -35,8 +35,8 @@ std::vector<language::StatementLine> Listing() {
 }  // namespace
 
 void ListingOutputTest::printGoesToAPdfFile() {
-  QTemporaryDir dir;
-  const QString pdf = dir.filePath(QStringLiteral("listing.pdf"));
+  testing::TempFolder dir;
+  const QString pdf = QString::fromStdString(dir.File("listing.pdf").string());
   platform::PrinterOutput printer(pdf, true);
   QVERIFY(printer.PrintsToPdf());
   language::EditorServices services;

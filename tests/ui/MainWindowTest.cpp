@@ -1,12 +1,12 @@
 // The main window's first activation, window placement and shut-down.
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "core/IniFile.h"
 #include "ui/MainWindow.h"
 #include "support/ModalAnswers.h"
+#include "support/TempFolder.h"
 #include "ui/MdiChild.h"
 
 using namespace teska;
@@ -22,9 +22,9 @@ class MainWindowTest : public QObject {
 
 namespace {
 
-std::unique_ptr<ui::MainWindow> Start(const QTemporaryDir& dir) {
+std::unique_ptr<ui::MainWindow> Start(const testing::TempFolder& dir) {
   ui::StartOptions options;
-  options.ProgramFolder = dir.path().toStdString();
+  options.ProgramFolder = dir.Path();
   auto w = std::make_unique<ui::MainWindow>(options);
   w->resize(1000, 700);
   w->show();
@@ -35,7 +35,7 @@ std::unique_ptr<ui::MainWindow> Start(const QTemporaryDir& dir) {
 }  // namespace
 
 void MainWindowTest::firstActivationOpensTheDefaultCell() {
-  QTemporaryDir dir;
+  testing::TempFolder dir;
   auto w = Start(dir);
   QVERIFY(w);
   QCOMPARE(w->windowTitle(), QStringLiteral("TESKA 4.003 24/08/06"));
@@ -53,7 +53,7 @@ void MainWindowTest::firstActivationOpensTheDefaultCell() {
   QCOMPARE(main->geometry().left(), area.width() * 1 / 100);
   QCOMPARE(main->geometry().top(), area.height() * 51 / 100);
   QCOMPARE(main->geometry().width(), area.width() * 68 / 100);
-  core::IniFile ini(dir.filePath(QStringLiteral("teska.ini")).toStdString());
+  core::IniFile ini(dir.File("teska.ini"));
   QCOMPARE(QString::fromStdString(ini.ReadText("WINDOWS", "TeskaForms", "")), QStringLiteral("1,68,51,48,"));
   QCOMPARE(QString::fromStdString(ini.ReadText("WINDOWS", "CellDefinition", "")), QStringLiteral("1,68,1,48,"));
 
@@ -66,8 +66,8 @@ void MainWindowTest::firstActivationOpensTheDefaultCell() {
 }
 
 void MainWindowTest::levelOneHasNoCellDefinition() {
-  QTemporaryDir dir;
-  core::IniFile ini(dir.filePath(QStringLiteral("teska.ini")).toStdString());
+  testing::TempFolder dir;
+  core::IniFile ini(dir.File("teska.ini"));
   ini.WriteText("PulseBoard", "Level", "0");
   ini.WriteText("PulseBoard", "CorAddr", "2");  // known, so no address dialog
 
@@ -81,7 +81,7 @@ void MainWindowTest::levelOneHasNoCellDefinition() {
 }
 
 void MainWindowTest::shutDownWritesTheUserSettings() {
-  QTemporaryDir dir;
+  testing::TempFolder dir;
   {
     auto w = Start(dir);
     QVERIFY(w);
@@ -89,7 +89,7 @@ void MainWindowTest::shutDownWritesTheUserSettings() {
     w->Cell().Font.Size = 9.75F;
     w->close();
   }
-  core::IniFile ini(dir.filePath(QStringLiteral("teska.ini")).toStdString());
+  core::IniFile ini(dir.File("teska.ini"));
   QCOMPARE(ini.ReadInt("Options", "Opt1", 7), 0);
   QCOMPARE(QString::fromStdString(ini.ReadText("Fonts", "SIZE", "")), QStringLiteral("9.75"));
   auto w = Start(dir);

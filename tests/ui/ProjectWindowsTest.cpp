@@ -3,11 +3,11 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "cell/ProjectFiles.h"
 #include "core/BinaryIo.h"
+#include "support/TempFolder.h"
 #include "ui/MainWindow.h"
 #include "ui/MdiChild.h"
 
@@ -21,12 +21,12 @@ class ProjectWindowsTest : public QObject {
 };
 
 void ProjectWindowsTest::demoProjectOpensEveryWindowAndSavesBack() {
-  QTemporaryDir dir;
-  const QString project = dir.filePath(QStringLiteral("Demo.tsk"));
+  testing::TempFolder dir;
+  const QString project = QString::fromStdString(dir.File("Demo.tsk").string());
   QVERIFY(QFile::copy(QStringLiteral(TESKA_SOURCE_DIR "/data/demo/Demo.tsk"), project));
 
   ui::StartOptions options;
-  options.ProgramFolder = dir.path().toStdString();
+  options.ProgramFolder = dir.Path();
   options.CommandLine.FileToOpen = project.toStdString();
   auto w = std::make_unique<ui::MainWindow>(options);
   w->resize(1000, 700);

@@ -1,23 +1,25 @@
 // A second copy of the program on the same program folder is refused.
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "platform/SingleInstance.h"
+#include "support/TempFolder.h"
 
 class SingleInstanceTest : public QObject {
   Q_OBJECT
 
  private slots:
   void secondCopyIsRefusedUntilTheFirstEnds() {
-    QTemporaryDir folder, other;
-    auto first = std::make_unique<teska::platform::SingleInstance>(folder.path());
+    const teska::testing::TempFolder folderTemp, otherTemp;
+    const QString folder = QString::fromStdString(folderTemp.Path().string());
+    const QString other = QString::fromStdString(otherTemp.Path().string());
+    auto first = std::make_unique<teska::platform::SingleInstance>(folder);
     QVERIFY(first->Acquire());
-    teska::platform::SingleInstance second(folder.path());
+    teska::platform::SingleInstance second(folder);
     QVERIFY(!second.Acquire());
-    teska::platform::SingleInstance elsewhere(other.path());
+    teska::platform::SingleInstance elsewhere(other);
     QVERIFY(elsewhere.Acquire());
     first.reset();
-    teska::platform::SingleInstance third(folder.path());
+    teska::platform::SingleInstance third(folder);
     QVERIFY(third.Acquire());
   }
 };

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "core/WindowCommands.h"
 #include "core/Workcell.h"
 #include "language/SubroutineEditor.h"
+#include "support/TempFolder.h"
 #include "ui/language/StatementEntryDialog.h"
 #include "ui/language/SubroutineView.h"
 
@@ -198,10 +198,9 @@ void SubroutineViewTest::cncStatementsFillInASingleDevice() {
 }
 
 void SubroutineViewTest::startProgramBuildsTheFileName() {
-  QTemporaryDir dir;
-  QVERIFY(dir.isValid());
+  const testing::TempFolder dir;
   const QString previous = QDir::currentPath();
-  QVERIFY(QDir::setCurrent(dir.path()));
+  QVERIFY(QDir::setCurrent(QString::fromStdString(dir.Path().string())));
   std::ofstream(std::filesystem::current_path() / "part1.ncl") << "lathe program";
   AddDevice(core::kind::kQuarnLathe, "QUARN LATHE");
   OnDialog([&](ui::StatementEntryDialog* dialog) { EnterBox(dialog, 1, "part1"); });
@@ -261,8 +260,8 @@ void SubroutineViewTest::screenshotOfIfCounterEntry() {
   Editor().SetLines(lines);
   Editor().Changed();
   m_view->setCurrentIndex(m_view->model()->index(1, 1));
-  const QString path = QDir::temp().filePath(QStringLiteral("teska-if-counter-entry.png"));
-  QFile::remove(path);
+  const testing::TempFolder shots;
+  const QString path = QString::fromStdString(shots.File("if-counter-entry.png").string());
   OnDialog([&](ui::StatementEntryDialog* dialog) {
     dialog->Box(0)->setText("5");
     dialog->Box(2)->setText("12");

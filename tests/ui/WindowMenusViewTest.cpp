@@ -5,7 +5,6 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "core/DeviceKinds.h"
@@ -13,6 +12,7 @@
 #include "language/SubroutineEditor.h"
 #include "platform/HelpBrowser.h"
 #include "support/ModalAnswers.h"
+#include "support/TempFolder.h"
 #include "ui/MainWindow.h"
 #include "ui/MdiChild.h"
 #include "ui/MenuCommands.h"
@@ -34,9 +34,9 @@ namespace {
 
 QString HelpFolder() { return QStringLiteral(TESKA_SOURCE_DIR "/data/help"); }
 
-std::unique_ptr<ui::MainWindow> Start(const QTemporaryDir& dir) {
+std::unique_ptr<ui::MainWindow> Start(const testing::TempFolder& dir) {
   ui::StartOptions options;
-  options.ProgramFolder = dir.path().toStdString();
+  options.ProgramFolder = dir.Path();
   options.HelpFolders = {HelpFolder()};
   auto w = std::make_unique<ui::MainWindow>(options);
   w->resize(1000, 700);
@@ -70,7 +70,7 @@ int Install(core::Workcell& cell, std::int16_t k) {
 }  // namespace
 
 void WindowMenusViewTest::menuBarFollowsTheActiveWindow() {
-  QTemporaryDir dir;
+  testing::TempFolder dir;
   auto w = Start(dir);
   QVERIFY(w);
   QCOMPARE(Titles(w->menuBar()), (QStringList{"&File", "&Cell", "&Window", "&Options", "&Help"}));
@@ -121,7 +121,7 @@ void WindowMenusViewTest::menuBarFollowsTheActiveWindow() {
 }
 
 void WindowMenusViewTest::nextDeviceAndNextSubroutineCycle() {
-  QTemporaryDir dir;
+  testing::TempFolder dir;
   auto w = Start(dir);
   QVERIFY(w);
   core::Workcell& cell = w->Cell();
@@ -152,7 +152,7 @@ void WindowMenusViewTest::nextDeviceAndNextSubroutineCycle() {
 }
 
 void WindowMenusViewTest::helpOpensTheStatementTopic() {
-  QTemporaryDir dir;
+  testing::TempFolder dir;
   auto w = Start(dir);
   QVERIFY(w);
   core::Workcell& cell = w->Cell();
@@ -199,7 +199,7 @@ void WindowMenusViewTest::helpOpensTheStatementTopic() {
 }
 
 void WindowMenusViewTest::closingRules() {
-  QTemporaryDir dir;
+  testing::TempFolder dir;
   auto w = Start(dir);
   QVERIFY(w);
   core::Workcell& cell = w->Cell();

@@ -1,10 +1,10 @@
 // How typed listings become X key events: which key and level every character
 // takes on a given keyboard map, and which sink a session without X gets.
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "platform/KeystrokeSink.h"
 #include "platform/X11KeystrokeSink.h"
+#include "support/TempFolder.h"
 #include "ui/MainWindow.h"
 
 using namespace teska;
@@ -131,9 +131,9 @@ void X11KeystrokeTest::spareKeycodeIsAnEmptyOne() {
 void X11KeystrokeTest::withoutX11ListingsAreRecorded() {
   QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
   QVERIFY(dynamic_cast<platform::RecordingKeystrokeSink*>(platform::CreateSystemKeystrokeSink().get()));
-  QTemporaryDir dir;
+  testing::TempFolder dir;
   ui::StartOptions options;
-  options.ProgramFolder = dir.path().toStdString();
+  options.ProgramFolder = dir.Path();
   ui::MainWindow w(options);
   QVERIFY(dynamic_cast<platform::RecordingKeystrokeSink*>(&w.Keystrokes()));
 }
