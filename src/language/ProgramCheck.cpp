@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Numbers.h"
+#include "core/Paths.h"
 #include "core/Text.h"
 #include "core/Workcell.h"
 #include "language/ExecutionServices.h"
@@ -278,7 +279,8 @@ class Checker {
 
   Failure ProgramFile(const std::string& field) const {
     std::string name = field;
-    if (name.find('.') == std::string::npos) name += ".ncm";
+    // Only the file's own name decides: a dot in a folder's name is no extension.
+    if (core::FileNamePart(name).find('.') == std::string::npos) name += ".ncm";
     FileFinder fallback;
     FileFinder& files = m_services.files ? *m_services.files : fallback;
     switch (files.Find(name)) {

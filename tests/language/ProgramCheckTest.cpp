@@ -312,6 +312,12 @@ TEST_F(ProgramCheckTest, StartProgramLooksTheFileUpWithTheMillExtension) {
   SetMain({MakeLine(Stmt::StartProgram, {"0", folder.File("part1").string()})});
   const CheckResult result = Check();
   EXPECT_TRUE(result.Passed) << result.Message;
+  // A dot in a folder's name does not count as the file's extension.
+  std::filesystem::create_directories(folder.File("jobs.2026"));
+  std::ofstream(folder.File("jobs.2026") / "PART2.NCM") << "x";
+  SetMain({MakeLine(Stmt::StartProgram, {"0", (folder.File("jobs.2026") / "part2").string()})});
+  const CheckResult dotted = Check();
+  EXPECT_TRUE(dotted.Passed) << dotted.Message;
 }
 
 TEST_F(ProgramCheckTest, LogCellAskedForItsRowAndRemarksAndWaitsNeedNoDevices) {

@@ -57,6 +57,17 @@ StatementLine Line(language::Stmt statement, std::vector<std::string> fields, st
 
 StatementLine Wait(int seconds) { return Line(language::Stmt::Wait, {std::to_string(seconds)}, "WAit " + std::to_string(seconds)); }
 
+// The run's fake time, whose monotonic milliseconds also step on each reading
+// so that the modules' one-second speed test at start-up ends soon.
+class RunClock : public core::FakeClock {
+ public:
+  using core::FakeClock::FakeClock;
+  std::int64_t MonotonicMs() const override { return m_ms += 10; }
+
+ private:
+  mutable std::int64_t m_ms = 0;
+};
+
 class SessionTest : public ::testing::Test {
  protected:
   // A session with the simulated modules of the settings ("1:Corvin,…").
@@ -100,7 +111,7 @@ class SessionTest : public ::testing::Test {
 
   teska::testing::TempFolder m_folder;
   teska::testing::ScriptedPrompts m_prompts;
-  core::FakeClock m_clock{8 * 3600.0};
+  RunClock m_clock{8 * 3600.0};
   RecordingPrinter m_printer;
   session::NoKeystrokes m_keys;
   core::NoOtherEvents m_events;
