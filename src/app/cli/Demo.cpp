@@ -19,15 +19,16 @@ namespace teska::cli {
 namespace {
 
 using namespace core;
+using language::Stmt;
 
-language::StatementLine Line(const std::string& label, int statement, std::vector<std::string> fields,
+language::StatementLine Line(const std::string& label, language::Stmt statement, std::vector<std::string> fields,
                              std::vector<std::string> shown = {}) {
   language::StatementLine line;
   line.Label = label;
-  line.Statement = static_cast<std::int16_t>(statement);
+  line.Statement = language::StatementIndex(statement);
   for (std::size_t i = 0; i < fields.size() && i < 5; ++i) line.Field(static_cast<int>(i) + 1) = fields[i];
   shown.resize(5);
-  line.Text = language::RenderStatement(language::Statements(), statement, fields, shown);
+  line.Text = language::RenderStatement(language::Statements(), line.Statement, fields, shown);
   return line;
 }
 
@@ -51,7 +52,7 @@ void Describe(Workcell& cell, std::ostream& out) {
     if (!editor) continue;
     out << "\nSubroutine \"" << cell.Subroutines[i].Name << "\"\n";
     for (const auto& line : editor->Lines()) {
-      if (line.Statement == 0 && line.Label.empty()) continue;
+      if (language::StmtOf(line) == language::Stmt::Empty && line.Label.empty()) continue;
       std::string text = line.Text;
       text.erase(text.find_last_not_of(' ') + 1);
       out << "  " << std::left << std::setw(6) << line.Label << std::string(static_cast<std::size_t>(line.Indent) * 2, ' ')
@@ -83,18 +84,18 @@ void BuildDemoCell(Workcell& cell) {
   // Main counts three parts that a parallel feeder announces with flag 1.
   auto& main = dynamic_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[0]);
   main.SetLines({
-      Line("10", 4, {"Demonstration cell: three parts from the feeder"}),
-      Line("", 32, {"1"}),
-      Line("", 27, {"Feeder"}),
-      Line("", 23, {"A", "1", "3"}),
-      Line("", 31, {"1", "1"}, {"", "ON"}),
-      Line("", 30, {"1"}),
-      Line("", 33, {"1", "0", "1"}, {"", "PLUS", ""}),
-      Line("", 24, {"A"}),
-      Line("", 28, {"Feeder"}),
-      Line("", 34, {"1", "0", "3", ""}, {"", "EQUALS", "", ""}),
-      Line("", 52, {"Three parts done"}),
-      Line("", 57, {}),
+      Line("10", Stmt::Remark, {"Demonstration cell: three parts from the feeder"}),
+      Line("", Stmt::ResetCounter, {"1"}),
+      Line("", Stmt::StartParallelSubroutine, {"Feeder"}),
+      Line("", Stmt::For, {"A", "1", "3"}),
+      Line("", Stmt::WaitUntilFlag, {"1", "1"}, {"", "ON"}),
+      Line("", Stmt::ResetFlag, {"1"}),
+      Line("", Stmt::Counter, {"1", "0", "1"}, {"", "PLUS", ""}),
+      Line("", Stmt::Next, {"A"}),
+      Line("", Stmt::EndParallelSubroutine, {"Feeder"}),
+      Line("", Stmt::IfCounter, {"1", "0", "3", ""}, {"", "EQUALS", "", ""}),
+      Line("", Stmt::DisplayMessage, {"Three parts done"}),
+      Line("", Stmt::EndIf, {}),
       language::StatementLine{},
   });
   cell.ResizeSubroutines(2);
@@ -103,9 +104,9 @@ void BuildDemoCell(Workcell& cell) {
   auto& feeder = dynamic_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[1]);
   feeder.Caption = "Feeder";
   feeder.SetLines({
-      Line("20", 2, {"2"}),
-      Line("", 29, {"1"}),
-      Line("", 44, {"20"}),
+      Line("20", Stmt::Wait, {"2"}),
+      Line("", Stmt::SetFlag, {"1"}),
+      Line("", Stmt::Goto, {"20"}),
       language::StatementLine{},
   });
   cell.LoadWindow(feeder);
