@@ -236,3 +236,30 @@ TEST_F(SessionTest, EmergencyStopWithFailingReadsSendsTheCorvinNothingItRead) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(Modules().Corvin(0)->Target(i), before[static_cast<std::size_t>(i)]);
   (void)corvin;
 }
+
+TEST_F(SessionTest, GoingOnlineTellsTheMachinesAndHaltsConveyorsAndGauges) {
+  Start("1:Osprane");
+  const int osprane = Install(core::kind::kOsprane, 0);
+  const int mill = Install(core::kind::kQuarnMill, 2);
+  // The arm's controller has answered its window: its lines pulse as an Osprane's.
+  hardware::RobotStatus s{};
+  s[st::kControllerKind] = core::kind::kOsprane;
+  m_session->Io().StoreRobotStatus(static_cast<std::int16_t>(osprane), s);
+  // A conveyor whose Stop is the arm's output 5, a width gauge opened by output 6.
+  const auto wire = [&](std::int16_t kind, int slot, std::int16_t line) {
+    core::SubDevice d{kind, {}, {}};
+    d.ConnDevice[static_cast<std::size_t>(slot)] = static_cast<std::int16_t>(osprane + 1);
+    d.ConnLine[static_cast<std::size_t>(slot)] = line;
+    Cell().SubDevices.push_back(d);
+  };
+  wire(core::subkind::kConveyor, 1, 5);
+  wire(core::subkind::kAnalogWidthGauge, 0, 6);
+  SetMain({Wait(30)});
+  StartOnline();
+  EXPECT_EQ(Modules().Osprane(0)->PulsesOnLine(5), 1);
+  EXPECT_EQ(Modules().Osprane(0)->PulsesOnLine(6), 1);
+  const auto& commands = m_session->Hardware().Machines().Commands();
+  ASSERT_FALSE(commands.empty());
+  EXPECT_EQ(commands.front(), (hardware::SimulatedMachine::Command{static_cast<std::int16_t>(mill), 80, 52}));
+  Run().EndRun();
+}
