@@ -65,7 +65,6 @@ class CellHardware {
   // Start-up: warns once about any item of the settings that was left out,
   // then finds the USB modules (or settles on running offline).
   void Initialise();
-  const UsbSettings& Settings() const { return m_settings; }
 
   // Points the workcell's channel and driver services here and lets the stop
   // operations reach the cell's devices.

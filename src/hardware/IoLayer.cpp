@@ -175,29 +175,24 @@ void IoLayer::BindChannel(std::int16_t channel, std::int16_t kind, std::int16_t 
 bool IoLayer::Transfer(std::int16_t channel, std::uint8_t port, std::uint8_t* value, Direction dir) {
   if (!IsOnline()) return false;
   const std::string_view title = dir == Direction::Out ? kOutTitle : kInpTitle;
-  const Channel* ch = ChannelOf(channel);
-  if (ch == nullptr || ch->ModuleName.empty()) {
+  const auto fail = [&](const std::string& text) {
+    *value = 0;
     ++m_failedTransfers;
-    HardwareFault("Invalid device name", title);
+    HardwareFault(text, title);
     return false;
-  }
+  };
+  const Channel* ch = ChannelOf(channel);
+  if (ch == nullptr || ch->ModuleName.empty()) return fail("Invalid device name");
   UsbModuleLibrary& lib = *m_services.library;
   UsbHandle h = 0;
   if (lib.QuickUsbOpen(h, ch->ModuleName.c_str()) == 0) {
-    ++m_failedTransfers;
-    HardwareFault((dir == Direction::Out ? "Cannot open device:" : "Cannot open device:  ") + ch->ModuleName, title);
-    return false;
+    return fail((dir == Direction::Out ? "Cannot open device:" : "Cannot open device:  ") + ch->ModuleName);
   }
   std::uint16_t length = 1;
   const bool ok = dir == Direction::Out ? lib.QuickUsbWritePort(h, port, value, 1) != 0
                                         : lib.QuickUsbReadPort(h, port, value, &length) != 0;
   lib.QuickUsbClose(h);
-  if (!ok) {
-    *value = 0;
-    ++m_failedTransfers;
-    HardwareFault(dir == Direction::Out ? "Out failed" : "Inp failed", title);
-    return false;
-  }
+  if (!ok) return fail(dir == Direction::Out ? "Out failed" : "Inp failed");
   return true;
 }
 
@@ -467,14 +462,12 @@ void IoLayer::HardwareFault(std::string_view text, std::string_view title) {
   m_inFault = true;
   if (IsOnline()) {
     // Stop what can still be reached and end a run, then leave the hardware
-    // alone. An Osprane takes a stop command that needs no read. A Corvin has
-    // none: holding it would mean sending it what was read from a port that
-    // has just failed, so it keeps the last target it was given.
-    StopAllDevices();
-    for (std::int16_t d = 0; d < kChannelCount; ++d) {
-      const Channel& ch = m_channels[static_cast<std::size_t>(d)];
-      if (ch.Kind == core::kind::kOsprane && !ch.ModuleName.empty()) SendRobotCommand(d, 80, 46);
-    }
+    // alone. Every Osprane takes a stop command that needs no read. A Corvin
+    // has none: holding it would mean sending it what was read from a port
+    // that has just failed, so it keeps the last target it was given.
+    const bool running = m_services.run != nullptr && m_services.run->ExecutionRunning();
+    StopDevices(true);
+    if (running) m_services.run->EndExecution();
     for (std::int16_t d = 0; d < kChannelCount; ++d) SetRobotOffline(d);
   }
   m_online = 0;

@@ -124,8 +124,6 @@ class IoLayer : public core::DeviceChannels {
   // or outside one: running CNC machines are aborted; a run also stops every
   // Osprane and Osprane+ and clears every device's run mode.
   void StopDevices(bool executionRunning);
-  // Port transfers that have failed since start-up.
-  int FailedTransfers() const { return m_failedTransfers; }
 
   // --- Arm controllers ---
   void ReadRobotStatus(std::int16_t device, RobotStatus& status);
