@@ -162,7 +162,6 @@ QFont MainWindow::DisplayFont() const {
 void MainWindow::FirstActivation() {
   if (m_activated) return;
   m_activated = true;
-  core::Workcell& cell = *m_cell;
 
   // The USB I/O layer first: find the modules or run offline.
   m_session.StartHardware();
@@ -309,10 +308,8 @@ QWidget* MainWindow::CreateContent(core::WindowModel& window) {
     QWidget* view = CreateCellDefinitionView(*editor, *m_cell, nullptr);
     if (auto* grid = qobject_cast<CellDefinitionView*>(view)) {
       connect(grid, &CellDefinitionView::SelectionChanged, this, &MainWindow::RefreshWindowMenus);
-      connect(grid, &CellDefinitionView::CellChanged, this, [this] {
-        m_cell->ProjectModified = true;
-        RefreshWindowMenus();
-      });
+      // The workcell marked itself modified as the panel changed it.
+      connect(grid, &CellDefinitionView::CellChanged, this, &MainWindow::RefreshWindowMenus);
     }
     return view;
   }
@@ -402,7 +399,6 @@ void MainWindow::SubroutinesChanged() {
       other->RefreshCaption();
       BuildOwnMenus(*other);
     }
-    m_cell->ProjectModified = true;
     const auto current = static_cast<std::size_t>(m_cell->CurrentSubroutine);
     if (current < m_cell->SubroutineWindows.size()) FocusWindow(*m_cell->SubroutineWindows[current]);
     RefreshWindowMenus();
@@ -466,10 +462,7 @@ void MainWindow::RunCellEditMenu(int index) {
   core::WindowModel* active = ActiveModel();
   if (!editor || !active) return;
   if (active->Kind() != core::WindowKind::CellDefinition && active->Kind() != core::WindowKind::Subroutine) return;
-  if (RunCellEditMenuItem(*editor, index)) {
-    m_cell->ProjectModified = true;
-    RefreshCellGrid();
-  }
+  if (RunCellEditMenuItem(*editor, index)) RefreshCellGrid();
 }
 
 void MainWindow::ChildActivated(QMdiSubWindow* /*window*/) {

@@ -138,6 +138,8 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   void FocusWindow(core::WindowModel& model);
   // Re-applies the display font and the program colours to every window.
   void BroadcastResize();
+  // The workcell's display font as the grids show it.
+  QFont DisplayFont() const;
   // Rebuilds the shared menus for the active window.
   void RefreshWindowMenus();
   // The help topic of the active window: the statement of a subroutine line, a
@@ -184,7 +186,6 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   QString LayoutKeyFor(const core::WindowModel& window) const;
   QWidget* CreateContent(core::WindowModel& window);
   void StyleContent(QWidget* content) const;
-  QFont DisplayFont() const;
   bool UserMayClose(core::WindowModel& window);
   void NewDefaultCell();
   void AfterFileRead(bool projectRead);
