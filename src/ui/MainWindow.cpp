@@ -31,6 +31,7 @@
 #include "ui/MenuCommands.h"
 #include "ui/ServiceWindow.h"
 #include "ui/TickGate.h"
+#include "ui/ViewFactory.h"
 #include "ui/WindowMenuBar.h"
 #include "ui/execution/ExecutionWindow.h"
 #include "ui/execution/RunController.h"
@@ -104,6 +105,7 @@ MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)
   m_pump.SetGate(m_gate);
   m_service = std::make_unique<ServiceWindow>(*m_gate);
 
+  RegisterViews();
   m_commands = std::make_unique<MenuCommands>(*this);
   m_menuBar = new WindowMenuBar(menuBar(), this, *m_commands);
   m_menus = core::BuildWindowMenus(std::nullopt);
@@ -299,11 +301,14 @@ void MainWindow::StyleContent(QWidget* content) const {
   grid->setFont(DisplayFont());
 }
 
-QWidget* MainWindow::CreateContent(core::WindowModel& window) {
-  if (auto* editor = dynamic_cast<language::SubroutineEditor*>(&window)) {
-    return CreateSubroutineView(*editor, *m_cell, nullptr);
-  }
-  if (auto* editor = dynamic_cast<cell::CellDefinitionEditor*>(&window)) {
+void MainWindow::RegisterViews() {
+  m_views.Register(core::WindowKind::Subroutine, [this](core::WindowModel& window) -> QWidget* {
+    auto* editor = dynamic_cast<language::SubroutineEditor*>(&window);
+    return editor ? CreateSubroutineView(*editor, *m_cell, nullptr) : nullptr;
+  });
+  m_views.Register(core::WindowKind::CellDefinition, [this](core::WindowModel& window) -> QWidget* {
+    auto* editor = dynamic_cast<cell::CellDefinitionEditor*>(&window);
+    if (!editor) return nullptr;
     editor->RefreshCellGrid();
     QWidget* view = CreateCellDefinitionView(*editor, *m_cell, nullptr);
     if (auto* grid = qobject_cast<CellDefinitionView*>(view)) {
@@ -312,7 +317,11 @@ QWidget* MainWindow::CreateContent(core::WindowModel& window) {
       connect(grid, &CellDefinitionView::CellChanged, this, &MainWindow::RefreshWindowMenus);
     }
     return view;
-  }
+  });
+  m_views.SetFallback([this](core::WindowModel& window) { return CreatePlaceholderGrid(window); });
+}
+
+QWidget* MainWindow::CreatePlaceholderGrid(core::WindowModel& window) {
   // A grid in the program colours; each window kind brings its own view later.
   auto* grid = new QTableWidget;
   QStringList headers;
@@ -323,17 +332,7 @@ QWidget* MainWindow::CreateContent(core::WindowModel& window) {
   }
   grid->setColumnCount(static_cast<int>(headers.size()));
   grid->setHorizontalHeaderLabels(headers);
-  if (auto* editor = dynamic_cast<language::SubroutineEditor*>(&window)) {
-    const int rows = editor->LineCount();
-    grid->setRowCount(rows);
-    for (int r = 0; r < rows; ++r) {
-      const auto& line = editor->Line(r + 1);
-      grid->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(line.Label)));
-      grid->setItem(r, 1, new QTableWidgetItem(QString::fromStdString(line.Text)));
-    }
-  } else {
-    grid->setRowCount(1);
-  }
+  grid->setRowCount(1);
   grid->verticalHeader()->setVisible(false);
   grid->horizontalHeader()->setStretchLastSection(true);
   grid->setColumnWidth(0, 120);
@@ -365,7 +364,7 @@ void MainWindow::FocusWindow(core::WindowModel& model) {
 
 void MainWindow::WindowLoaded(core::WindowModel& window) {
   if (ChildOf(window)) return;
-  auto* child = new MdiChild(window, CreateContent(window), [this, &window] { return UserMayClose(window); });
+  auto* child = new MdiChild(window, m_views.Create(window), [this, &window] { return UserMayClose(window); });
   child->LayoutKey = LayoutKeyFor(window);
   BuildOwnMenus(*child);
   m_mdi->addSubWindow(child);
