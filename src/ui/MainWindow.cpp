@@ -25,6 +25,7 @@
 #include "language/SubroutineEditor.h"
 #include "language/SubroutineOperations.h"
 #include "platform/HelpBrowser.h"
+#include "platform/QtText.h"
 #include "platform/X11KeystrokeSink.h"
 #include "ui/Dialogs.h"
 #include "ui/MdiChild.h"
@@ -43,6 +44,9 @@
 #include "ui/language/SubroutineView.h"
 
 namespace teska::ui {
+
+using platform::Q;
+
 namespace {
 
 // Twips per pixel at the screen's logical resolution.
@@ -57,13 +61,11 @@ std::int16_t Percent(int part, int whole) {
   return static_cast<std::int16_t>(std::lround(100.0 * part / whole));
 }
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
 }  // namespace
 
 DesktopSession::DesktopSession(StartOptions options)
     : m_options(std::move(options)),
-      m_printer(QString::fromStdString((m_options.ProgramFolder / "listing.pdf").string())),
+      m_printer(Q((m_options.ProgramFolder / "listing.pdf").string())),
       m_keys(platform::CreateSystemKeystrokeSink()),
       m_session({m_prompts, m_clock, m_printer, *m_keys, m_pump, m_host},
                 // TESKA_USB_BACKEND overrides the setting, so that automated runs
@@ -132,7 +134,7 @@ platform::HelpBrowser& MainWindow::Help() {
   if (!m_help) {
     QStringList folders = m_options.HelpFolders;
     if (folders.isEmpty()) {
-      folders << QDir(QString::fromStdString(m_options.ProgramFolder.string())).filePath(QStringLiteral("help"))
+      folders << QDir(Q(m_options.ProgramFolder.string())).filePath(QStringLiteral("help"))
               << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));
     }
     m_help = std::make_unique<platform::HelpBrowser>(folders);
@@ -154,7 +156,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 QFont MainWindow::DisplayFont() const {
   const core::FontSettings& f = m_cell->Font;
-  QFont font(QString::fromStdString(f.Face));
+  QFont font(Q(f.Face));
   font.setBold(f.Bold != 0);
   font.setItalic(f.Italic != 0);
   font.setPointSizeF(f.Size > 0 ? f.Size : 10.0);
@@ -350,7 +352,7 @@ void MainWindow::PlaceWindow(MdiChild& child) {
     const core::PixelRect r = core::PlaceRect(*layout, area.width(), area.height());
     child.setGeometry(r.X, r.Y, r.Width, r.Height);
   } catch (const core::TeskaError& e) {
-    statusBar()->showMessage(QString::fromStdString(e.what()), 5000);
+    statusBar()->showMessage(Q(e.what()), 5000);
   }
 }
 
