@@ -285,7 +285,8 @@ class Workcell {
  private:
   void CreateTables();
   // Unloads the windows of a table and puts count fresh ones in their place.
-  void RenewWindows(std::vector<std::unique_ptr<WindowModel>>& windows, std::size_t count, WindowKind windowKind);
+  void RenewWindows(std::vector<std::unique_ptr<WindowModel>>& windows, std::size_t count,
+                    WindowKind windowKind);
   int TakeFreeSlot(std::vector<DeviceRecord>& table, std::vector<std::unique_ptr<WindowModel>>& windows,
                    WindowKind windowKind);
 

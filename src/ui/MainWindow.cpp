@@ -366,7 +366,8 @@ void MainWindow::FocusWindow(core::WindowModel& model) {
 
 void MainWindow::WindowLoaded(core::WindowModel& window) {
   if (ChildOf(window)) return;
-  auto* child = new MdiChild(window, m_views.Create(window), [this, &window] { return UserMayClose(window); });
+  auto* child =
+      new MdiChild(window, m_views.Create(window), [this, &window] { return UserMayClose(window); });
   child->LayoutKey = LayoutKeyFor(window);
   BuildOwnMenus(*child);
   m_mdi->addSubWindow(child);

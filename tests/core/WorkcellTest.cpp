@@ -303,7 +303,8 @@ TEST(WorkcellTest, ReplacedDeviceTablesGetOneFreshWindowPerSlot) {
   // The window that showed the old robot went with its table.
   EXPECT_EQ(host.Unloaded, std::vector<const WindowModel*>{oldRobotWindow});
   ASSERT_EQ(cell.RobotWindows.size(), 3u);
-  for (const auto* windows : {&cell.RobotWindows, &cell.RobotXyzWindows, &cell.CncWindows, &cell.ExpanderWindows}) {
+  for (const auto* windows :
+       {&cell.RobotWindows, &cell.RobotXyzWindows, &cell.CncWindows, &cell.ExpanderWindows}) {
     for (std::size_t i = 0; i < windows->size(); ++i) {
       EXPECT_EQ((*windows)[i]->Slot(), static_cast<int>(i));
       EXPECT_FALSE((*windows)[i]->Loaded());
@@ -345,7 +346,7 @@ TEST(WorkcellTest, OptionsToggleBetweenOnAndOff) {
 
 TEST(WorkcellTest, DisplayFontSizeIsKeptToOneToTwentyFourPoints) {
   const std::vector<std::pair<float, float>> cases = {
-      {-1.0F, 1.0F}, {0.0F, 1.0F}, {0.5F, 1.0F},   {1.0F, 1.0F},  {10.5F, 10.5F},
+      {-1.0F, 1.0F},  {0.0F, 1.0F},   {0.5F, 1.0F},   {1.0F, 1.0F},          {10.5F, 10.5F},
       {24.0F, 24.0F}, {24.5F, 24.0F}, {72.0F, 24.0F}, {std::nanf(""), 1.0F},
   };
   for (const auto& [size, kept] : cases) {

@@ -20,7 +20,8 @@ void ViewFactoryTest::viewsAreMadeByKindWithTheFallbackForTheRest() {
   core::WindowModel shell(core::WindowKind::Subroutine);
   QVERIFY(!views.Create(robot));  // nothing registered, no fallback
 
-  views.Register(core::WindowKind::Robot, [](core::WindowModel&) { return new QLabel(QStringLiteral("robot")); });
+  views.Register(core::WindowKind::Robot,
+                 [](core::WindowModel&) { return new QLabel(QStringLiteral("robot")); });
   // A maker that cannot show the model it is handed (a plain shell, not an editor).
   views.Register(core::WindowKind::Subroutine, [](core::WindowModel&) -> QWidget* { return nullptr; });
   views.SetFallback([](core::WindowModel&) { return new QLabel(QStringLiteral("fallback")); });
