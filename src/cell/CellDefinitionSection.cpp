@@ -149,7 +149,6 @@ CellDefinitionData ReadCellDefinitionData(BinaryReader& in) {
 }
 
 void ApplyCellDefinition(core::Workcell& cell, const CellDefinitionData& d, const std::string& fileName) {
-  using core::WindowKind;
   cell.NewCell();
   // Project colours replace the user's only when the user asked for them.
   if (cell.Options[core::option::kUseProjectColours] != 0) cell.Colours = d.Colours;
@@ -157,38 +156,21 @@ void ApplyCellDefinition(core::Workcell& cell, const CellDefinitionData& d, cons
   for (std::size_t i = 0; i < d.Options.size(); ++i) cell.Options[i] = d.Options[i];
   cell.Link = d.Link;
 
-  cell.Devices = d.Devices;
+  std::vector<core::DeviceEntry> devices = d.Devices;
   // A loaded cell starts with no run or transfer in progress.
-  for (auto& e : cell.Devices) {
+  for (auto& e : devices) {
     e.RunMode = 0;
     e.RunLine = 0;
     e.TransferFile = 0;
   }
   core::Prompts* prompts = cell.Services().prompts;
-  for (const auto& e : cell.Devices) {
+  for (const auto& e : devices) {
     if (e.Kind != core::kind::kFree && e.Address > 7 && prompts) {
       prompts->MessageBox("Invalid address from TESKA file", "Definitions", core::MsgButtons::Ok, core::MsgIcon::None);
     }
   }
-
-  // Robots: every slot gets fresh windows; used slots are bound to their channel.
-  cell.Robots = d.Robots;
-  cell.RobotWindows.clear();
-  cell.RobotXyzWindows.clear();
-  for (std::size_t i = 0; i < cell.Robots.size(); ++i) {
-    cell.RobotWindows.push_back(cell.MakeWindow(WindowKind::Robot, i));
-    cell.RobotXyzWindows.push_back(cell.MakeWindow(WindowKind::RobotXyz, i));
-  }
-  cell.RobotViews.assign(cell.Robots.size(), core::RobotViewSettings{});
-  cell.CncMachines = d.CncMachines;
-  cell.CncWindows.clear();
-  for (std::size_t i = 0; i < cell.CncMachines.size(); ++i) cell.CncWindows.push_back(cell.MakeWindow(WindowKind::Cnc, i));
-  cell.Expanders = d.Expanders;
-  cell.ExpanderWindows.clear();
-  for (std::size_t i = 0; i < cell.Expanders.size(); ++i) {
-    cell.ExpanderWindows.push_back(cell.MakeWindow(WindowKind::Expander, i));
-  }
-  cell.SubDevices = d.SubDevices;
+  // Every slot gets fresh windows; used slots are bound and loaded below.
+  cell.ReplaceDeviceTables(std::move(devices), d.Robots, d.CncMachines, d.Expanders, d.SubDevices);
 
   // The tables must fit together before any device is set up.
   if (const std::string broken = cell.CheckInvariants(); !broken.empty()) {

@@ -329,6 +329,54 @@ void Workcell::ResetCell() {
   Devices.assign(1, DeviceEntry{});
 }
 
+void Workcell::RenewWindows(std::vector<std::unique_ptr<WindowModel>>& windows, std::size_t count,
+                            WindowKind windowKind) {
+  for (auto& w : windows) {
+    if (w) UnloadWindow(*w);
+  }
+  windows.clear();
+  for (std::size_t i = 0; i < count; ++i) windows.push_back(MakeWindow(windowKind, i));
+}
+
+void Workcell::ReplaceDeviceTables(std::vector<DeviceEntry> devices, std::vector<DeviceRecord> robots,
+                                   std::vector<DeviceRecord> cncMachines, std::vector<DeviceRecord> expanders,
+                                   std::vector<SubDevice> subDevices) {
+  // Every table keeps its element 0.
+  if (devices.empty()) devices.emplace_back();
+  if (robots.empty()) robots.emplace_back();
+  if (cncMachines.empty()) cncMachines.emplace_back();
+  if (expanders.empty()) expanders.emplace_back();
+  if (subDevices.empty()) subDevices.emplace_back();
+
+  // The current indexes named slots of the tables that go.
+  CurrentRobot = 0;
+  CurrentCnc = 0;
+  CurrentExpander = 0;
+  Devices = std::move(devices);
+  Robots = std::move(robots);
+  RenewWindows(RobotWindows, Robots.size(), WindowKind::Robot);
+  RenewWindows(RobotXyzWindows, Robots.size(), WindowKind::RobotXyz);
+  RobotViews.assign(Robots.size(), RobotViewSettings{});
+  CncMachines = std::move(cncMachines);
+  RenewWindows(CncWindows, CncMachines.size(), WindowKind::Cnc);
+  Expanders = std::move(expanders);
+  RenewWindows(ExpanderWindows, Expanders.size(), WindowKind::Expander);
+  SubDevices = std::move(subDevices);
+}
+
+bool Workcell::ToggleOption(int index) {
+  if (index < 0 || index >= option::kCount) return false;
+  auto& value = Options[static_cast<std::size_t>(index)];
+  value = value != 0 ? 0 : -1;
+  return value != 0;
+}
+
+void Workcell::SetDisplayFont(FontSettings font) {
+  if (!(font.Size >= kMinFontSize)) font.Size = kMinFontSize;
+  if (font.Size > kMaxFontSize) font.Size = kMaxFontSize;
+  Font = std::move(font);
+}
+
 void Workcell::NewCell() {
   if (m_services.host) {
     m_services.host->CloseStatusWindow();

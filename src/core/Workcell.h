@@ -90,6 +90,10 @@ struct RobotViewSettings {
   std::int16_t GripType = 0;
 };
 
+// The sizes the display font may take, in points.
+inline constexpr float kMinFontSize = 1.0F;
+inline constexpr float kMaxFontSize = 24.0F;
+
 // Option flag indexes.
 namespace option {
 inline constexpr int kShowDeviceGraphics = 0;
@@ -226,6 +230,13 @@ class Workcell {
   bool UserClosesDeviceWindow(int entry);
   void ResetCell();
   void NewCell();
+  // Puts whole device tables in place (a cell read from a file): every slot of
+  // the family tables gets a fresh window, the windows of the tables replaced
+  // are unloaded, and an empty table becomes one free element. Nothing is bound
+  // or loaded; the caller sets up the used slots once the tables are checked.
+  void ReplaceDeviceTables(std::vector<DeviceEntry> devices, std::vector<DeviceRecord> robots,
+                           std::vector<DeviceRecord> cncMachines, std::vector<DeviceRecord> expanders,
+                           std::vector<SubDevice> subDevices);
 
   // Adds a sub-device and edits it; returns its index, or -1 when it was refused
   // or discarded because no connection was made.
@@ -240,6 +251,13 @@ class Workcell {
   std::string ConnectionText(int index, int slot, std::string_view suffix) const;
   // True when the slot's connection refers to an existing device entry.
   bool IsConnected(int index, int slot) const;
+
+  // Flips option switch index between -1 and 0 and returns whether it is now
+  // on; an index outside the switches changes nothing and returns false.
+  bool ToggleOption(int index);
+  // Takes the display font chosen by the user; the size is kept to 1..24 points
+  // (a size that is no number becomes the smallest).
+  void SetDisplayFont(FontSettings font);
 
   // Resizes the subroutine tables to count entries, with a fresh editor for
   // every new slot.
@@ -266,6 +284,9 @@ class Workcell {
 
  private:
   void CreateTables();
+  // Unloads the windows of a table and puts count fresh ones in their place.
+  void RenewWindows(std::vector<std::unique_ptr<WindowModel>>& windows, std::size_t count,
+                    WindowKind windowKind);
   int TakeFreeSlot(std::vector<DeviceRecord>& table, std::vector<std::unique_ptr<WindowModel>>& windows,
                    WindowKind windowKind);
 

@@ -5,6 +5,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "platform/QtText.h"
+
 namespace teska::platform {
 
 PrinterOutput::PrinterOutput(QString pdfPath, bool forcePdf)
@@ -15,7 +17,7 @@ PrinterOutput::PrinterOutput(QString pdfPath, bool forcePdf)
 PrinterOutput::~PrinterOutput() { EndJob(); }
 
 void PrinterOutput::SetFont(const core::FontSettings& font) {
-  if (!font.Face.empty()) m_font.setFamily(QString::fromStdString(font.Face));
+  if (!font.Face.empty()) m_font.setFamily(Q(font.Face));
   if (font.Size > 0) m_font.setPointSizeF(font.Size);
   m_font.setBold(font.Bold != 0);
   m_font.setItalic(font.Italic != 0);
@@ -45,7 +47,7 @@ void PrinterOutput::Print(int column, std::string_view text) {
   if (!Begin()) return;
   const QFontMetrics metrics(m_painter->font(), m_printer.get());
   const int x = std::max(0, column - 1) * metrics.averageCharWidth();
-  m_painter->drawText(x, m_y + metrics.ascent(), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  m_painter->drawText(x, m_y + metrics.ascent(), Q(text));
 }
 
 void PrinterOutput::EndLine() {

@@ -12,12 +12,9 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "platform/QtText.h"
+
 namespace teska::platform {
-namespace {
-
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-}  // namespace
 
 QString QtPrompts::DisplayText(std::string_view text) {
   QString t = Q(text);

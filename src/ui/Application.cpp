@@ -12,10 +12,14 @@
 
 #include "core/Settings.h"
 #include "platform/ProgramFolder.h"
+#include "platform/QtText.h"
 #include "platform/SingleInstance.h"
 #include "ui/MainWindow.h"
 
 namespace teska::ui {
+
+using platform::Q;
+
 namespace {
 
 struct Arguments {
@@ -67,12 +71,12 @@ int RunApplication(int argc, char** argv) {
   // folder becomes the current folder.
   if (!options.CommandLine.FileToOpen.empty()) {
     options.CommandLine.FileToOpen =
-        QFileInfo(QString::fromStdString(options.CommandLine.FileToOpen)).absoluteFilePath().toStdString();
+        QFileInfo(Q(options.CommandLine.FileToOpen)).absoluteFilePath().toStdString();
   }
   options.AskForFileAtStart = args.ScreenshotFile.isEmpty();
-  QDir::setCurrent(QString::fromStdString(options.ProgramFolder.string()));
+  QDir::setCurrent(Q(options.ProgramFolder.string()));
 
-  platform::SingleInstance instance(QString::fromStdString(options.ProgramFolder.string()));
+  platform::SingleInstance instance(Q(options.ProgramFolder.string()));
   if (!instance.Acquire()) {
     QMessageBox::critical(nullptr, QStringLiteral("TESKA"), QStringLiteral("TESKA may only be run once"));
     return 1;

@@ -9,9 +9,13 @@
 #include <QVBoxLayout>
 
 #include "core/Settings.h"
+#include "platform/QtText.h"
 #include "platform/SystemInfo.h"
 
 namespace teska::ui {
+
+using platform::Q;
+
 namespace {
 
 // A dialog without a control box: a title bar and nothing to close it with.
@@ -39,7 +43,7 @@ ColoursDialog::ColoursDialog(core::ColoursEditor& editor, QWidget* parent)
   auto* frame = new QGroupBox(QStringLiteral("Screen Element:"), this);
   auto* frameLayout = new QHBoxLayout(frame);
   m_list = new QListWidget(frame);
-  for (const core::ColourElement& e : m_editor.Elements()) m_list->addItem(QString::fromUtf8(e.Name));
+  for (const core::ColourElement& e : m_editor.Elements()) m_list->addItem(Q(e.Name));
   m_swatch = new QLabel(frame);
   m_swatch->setFixedSize(64, 64);
   m_swatch->setFrameShape(QFrame::Box);
@@ -96,7 +100,7 @@ std::string AskYesNo(QWidget* mainWindow, std::string_view text) {
   QDialog dialog(mainWindow, kNoControlBox);
   dialog.setObjectName(QStringLiteral("Question"));
   dialog.setWindowTitle(QStringLiteral("TESKA"));
-  auto* label = new QLabel(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), &dialog);
+  auto* label = new QLabel(Q(text), &dialog);
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
   auto* yes = new QPushButton(QStringLiteral("&YES"), &dialog);

@@ -25,12 +25,14 @@
 #include "language/SubroutineEditor.h"
 #include "language/SubroutineOperations.h"
 #include "platform/HelpBrowser.h"
+#include "platform/QtText.h"
 #include "platform/X11KeystrokeSink.h"
 #include "ui/Dialogs.h"
 #include "ui/MdiChild.h"
 #include "ui/MenuCommands.h"
 #include "ui/ServiceWindow.h"
 #include "ui/TickGate.h"
+#include "ui/ViewFactory.h"
 #include "ui/WindowMenuBar.h"
 #include "ui/execution/ExecutionWindow.h"
 #include "ui/execution/RunController.h"
@@ -42,6 +44,9 @@
 #include "ui/language/SubroutineView.h"
 
 namespace teska::ui {
+
+using platform::Q;
+
 namespace {
 
 // Twips per pixel at the screen's logical resolution.
@@ -56,13 +61,11 @@ std::int16_t Percent(int part, int whole) {
   return static_cast<std::int16_t>(std::lround(100.0 * part / whole));
 }
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
 }  // namespace
 
 DesktopSession::DesktopSession(StartOptions options)
     : m_options(std::move(options)),
-      m_printer(QString::fromStdString((m_options.ProgramFolder / "listing.pdf").string())),
+      m_printer(Q((m_options.ProgramFolder / "listing.pdf").string())),
       m_keys(platform::CreateSystemKeystrokeSink()),
       m_session({m_prompts, m_clock, m_printer, *m_keys, m_pump, m_host},
                 // TESKA_USB_BACKEND overrides the setting, so that automated runs
@@ -104,6 +107,7 @@ MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)
   m_pump.SetGate(m_gate);
   m_service = std::make_unique<ServiceWindow>(*m_gate);
 
+  RegisterViews();
   m_commands = std::make_unique<MenuCommands>(*this);
   m_menuBar = new WindowMenuBar(menuBar(), this, *m_commands);
   m_menus = core::BuildWindowMenus(std::nullopt);
@@ -130,7 +134,7 @@ platform::HelpBrowser& MainWindow::Help() {
   if (!m_help) {
     QStringList folders = m_options.HelpFolders;
     if (folders.isEmpty()) {
-      folders << QDir(QString::fromStdString(m_options.ProgramFolder.string())).filePath(QStringLiteral("help"))
+      folders << QDir(Q(m_options.ProgramFolder.string())).filePath(QStringLiteral("help"))
               << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));
     }
     m_help = std::make_unique<platform::HelpBrowser>(folders);
@@ -152,7 +156,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 QFont MainWindow::DisplayFont() const {
   const core::FontSettings& f = m_cell->Font;
-  QFont font(QString::fromStdString(f.Face));
+  QFont font(Q(f.Face));
   font.setBold(f.Bold != 0);
   font.setItalic(f.Italic != 0);
   font.setPointSizeF(f.Size > 0 ? f.Size : 10.0);
@@ -162,7 +166,6 @@ QFont MainWindow::DisplayFont() const {
 void MainWindow::FirstActivation() {
   if (m_activated) return;
   m_activated = true;
-  core::Workcell& cell = *m_cell;
 
   // The USB I/O layer first: find the modules or run offline.
   m_session.StartHardware();
@@ -300,22 +303,27 @@ void MainWindow::StyleContent(QWidget* content) const {
   grid->setFont(DisplayFont());
 }
 
-QWidget* MainWindow::CreateContent(core::WindowModel& window) {
-  if (auto* editor = dynamic_cast<language::SubroutineEditor*>(&window)) {
-    return CreateSubroutineView(*editor, *m_cell, nullptr);
-  }
-  if (auto* editor = dynamic_cast<cell::CellDefinitionEditor*>(&window)) {
+void MainWindow::RegisterViews() {
+  m_views.Register(core::WindowKind::Subroutine, [this](core::WindowModel& window) -> QWidget* {
+    auto* editor = dynamic_cast<language::SubroutineEditor*>(&window);
+    return editor ? CreateSubroutineView(*editor, *m_cell, nullptr) : nullptr;
+  });
+  m_views.Register(core::WindowKind::CellDefinition, [this](core::WindowModel& window) -> QWidget* {
+    auto* editor = dynamic_cast<cell::CellDefinitionEditor*>(&window);
+    if (!editor) return nullptr;
     editor->RefreshCellGrid();
     QWidget* view = CreateCellDefinitionView(*editor, *m_cell, nullptr);
     if (auto* grid = qobject_cast<CellDefinitionView*>(view)) {
       connect(grid, &CellDefinitionView::SelectionChanged, this, &MainWindow::RefreshWindowMenus);
-      connect(grid, &CellDefinitionView::CellChanged, this, [this] {
-        m_cell->ProjectModified = true;
-        RefreshWindowMenus();
-      });
+      // The workcell marked itself modified as the panel changed it.
+      connect(grid, &CellDefinitionView::CellChanged, this, &MainWindow::RefreshWindowMenus);
     }
     return view;
-  }
+  });
+  m_views.SetFallback([this](core::WindowModel& window) { return CreatePlaceholderGrid(window); });
+}
+
+QWidget* MainWindow::CreatePlaceholderGrid(core::WindowModel& window) {
   // A grid in the program colours; each window kind brings its own view later.
   auto* grid = new QTableWidget;
   QStringList headers;
@@ -326,17 +334,7 @@ QWidget* MainWindow::CreateContent(core::WindowModel& window) {
   }
   grid->setColumnCount(static_cast<int>(headers.size()));
   grid->setHorizontalHeaderLabels(headers);
-  if (auto* editor = dynamic_cast<language::SubroutineEditor*>(&window)) {
-    const int rows = editor->LineCount();
-    grid->setRowCount(rows);
-    for (int r = 0; r < rows; ++r) {
-      const auto& line = editor->Line(r + 1);
-      grid->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(line.Label)));
-      grid->setItem(r, 1, new QTableWidgetItem(QString::fromStdString(line.Text)));
-    }
-  } else {
-    grid->setRowCount(1);
-  }
+  grid->setRowCount(1);
   grid->verticalHeader()->setVisible(false);
   grid->horizontalHeader()->setStretchLastSection(true);
   grid->setColumnWidth(0, 120);
@@ -354,7 +352,7 @@ void MainWindow::PlaceWindow(MdiChild& child) {
     const core::PixelRect r = core::PlaceRect(*layout, area.width(), area.height());
     child.setGeometry(r.X, r.Y, r.Width, r.Height);
   } catch (const core::TeskaError& e) {
-    statusBar()->showMessage(QString::fromStdString(e.what()), 5000);
+    statusBar()->showMessage(Q(e.what()), 5000);
   }
 }
 
@@ -368,7 +366,8 @@ void MainWindow::FocusWindow(core::WindowModel& model) {
 
 void MainWindow::WindowLoaded(core::WindowModel& window) {
   if (ChildOf(window)) return;
-  auto* child = new MdiChild(window, CreateContent(window), [this, &window] { return UserMayClose(window); });
+  auto* child =
+      new MdiChild(window, m_views.Create(window), [this, &window] { return UserMayClose(window); });
   child->LayoutKey = LayoutKeyFor(window);
   BuildOwnMenus(*child);
   m_mdi->addSubWindow(child);
@@ -402,7 +401,6 @@ void MainWindow::SubroutinesChanged() {
       other->RefreshCaption();
       BuildOwnMenus(*other);
     }
-    m_cell->ProjectModified = true;
     const auto current = static_cast<std::size_t>(m_cell->CurrentSubroutine);
     if (current < m_cell->SubroutineWindows.size()) FocusWindow(*m_cell->SubroutineWindows[current]);
     RefreshWindowMenus();
@@ -466,10 +464,7 @@ void MainWindow::RunCellEditMenu(int index) {
   core::WindowModel* active = ActiveModel();
   if (!editor || !active) return;
   if (active->Kind() != core::WindowKind::CellDefinition && active->Kind() != core::WindowKind::Subroutine) return;
-  if (RunCellEditMenuItem(*editor, index)) {
-    m_cell->ProjectModified = true;
-    RefreshCellGrid();
-  }
+  if (RunCellEditMenuItem(*editor, index)) RefreshCellGrid();
 }
 
 void MainWindow::ChildActivated(QMdiSubWindow* /*window*/) {

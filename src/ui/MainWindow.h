@@ -23,6 +23,7 @@
 #include "platform/QtPrompts.h"
 #include "session/Session.h"
 #include "ui/TickGate.h"
+#include "ui/ViewFactory.h"
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -138,6 +139,8 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   void FocusWindow(core::WindowModel& model);
   // Re-applies the display font and the program colours to every window.
   void BroadcastResize();
+  // The workcell's display font as the grids show it.
+  QFont DisplayFont() const;
   // Rebuilds the shared menus for the active window.
   void RefreshWindowMenus();
   // The help topic of the active window: the statement of a subroutine line, a
@@ -182,9 +185,10 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
 
   void ChildActivated(QMdiSubWindow* window);
   QString LayoutKeyFor(const core::WindowModel& window) const;
-  QWidget* CreateContent(core::WindowModel& window);
+  // The views of the window kinds that have one, and the placeholder grid.
+  void RegisterViews();
+  QWidget* CreatePlaceholderGrid(core::WindowModel& window);
   void StyleContent(QWidget* content) const;
-  QFont DisplayFont() const;
   bool UserMayClose(core::WindowModel& window);
   void NewDefaultCell();
   void AfterFileRead(bool projectRead);
@@ -199,6 +203,7 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   std::unique_ptr<cell::ProjectFiles> m_files;
   QMdiArea* m_mdi = nullptr;
   std::map<const core::WindowModel*, MdiChild*> m_children;
+  ViewFactory m_views;
   TickGate* m_gate = nullptr;
   std::unique_ptr<ServiceWindow> m_service;
   std::unique_ptr<platform::HelpBrowser> m_help;

@@ -3,7 +3,11 @@
 #include <QCloseEvent>
 #include <QMenu>
 
+#include "platform/QtText.h"
+
 namespace teska::ui {
+
+using platform::Q;
 
 MdiChild::MdiChild(core::WindowModel& model, QWidget* content, std::function<bool()> canClose)
     : m_model(&model), m_canClose(std::move(canClose)) {
@@ -21,7 +25,7 @@ MdiChild::MdiChild(core::WindowModel& model, QWidget* content, std::function<boo
   }
 }
 
-void MdiChild::RefreshCaption() { setWindowTitle(QString::fromStdString(m_model->Caption)); }
+void MdiChild::RefreshCaption() { setWindowTitle(Q(m_model->Caption)); }
 
 void MdiChild::closeEvent(QCloseEvent* event) {
   if (!m_closingFromCode && m_canClose && !m_canClose()) {

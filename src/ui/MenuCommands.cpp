@@ -57,19 +57,16 @@ void MenuCommands::ShowColoursDialog() {
 }
 
 void MenuCommands::ChooseFont() {
-  core::FontSettings& f = m_main.Cell().Font;
-  QFont start(QString::fromStdString(f.Face));
-  start.setBold(f.Bold != 0);
-  start.setItalic(f.Italic != 0);
-  start.setPointSizeF(f.Size > 0 ? f.Size : 10.0);
   bool ok = false;
-  const QFont chosen = QFontDialog::getFont(&ok, start, &m_main, QStringLiteral("Font"),
+  const QFont chosen = QFontDialog::getFont(&ok, m_main.DisplayFont(), &m_main, QStringLiteral("Font"),
                                             QFontDialog::ScalableFonts);
   if (!ok) return;
-  f.Face = chosen.family().toStdString();
-  f.Bold = chosen.bold() ? -1 : 0;
-  f.Italic = chosen.italic() ? -1 : 0;
-  f.Size = static_cast<float>(std::clamp(chosen.pointSizeF(), 1.0, 24.0));
+  core::FontSettings font;
+  font.Face = chosen.family().toStdString();
+  font.Bold = chosen.bold() ? -1 : 0;
+  font.Italic = chosen.italic() ? -1 : 0;
+  font.Size = static_cast<float>(chosen.pointSizeF());
+  m_main.Cell().SetDisplayFont(font);
   m_main.BroadcastResize();
 }
 
@@ -149,9 +146,8 @@ void MenuCommands::OptionsMenuOpening() {
 
 void MenuCommands::OptionsMenu(int index) {
   core::Workcell& cell = m_main.Cell();
-  if (index < 0 || index >= core::option::kCount) return;
-  auto& value = cell.Options[static_cast<std::size_t>(index)];
-  value = value != 0 ? 0 : -1;
+  // The Control Panel and Test Workcell items flip a switch of their own too.
+  cell.ToggleOption(index);
   switch (index) {
     case core::menu::kControlPanel: {
       const core::DeviceRecord& cnc = cell.CncMachines[static_cast<std::size_t>(

@@ -5,12 +5,11 @@
 #include <QMenuBar>
 #include <QWidget>
 
+#include "platform/QtText.h"
+
 namespace teska::ui {
-namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
+using platform::Q;
 
 WindowMenuBar::WindowMenuBar(QMenuBar* bar, QWidget* shortcutHost, MenuHandlers& handlers)
     : QObject(bar), m_bar(bar), m_shortcutHost(shortcutHost), m_handlers(handlers) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <random>
 
 #include "core/DeviceChannels.h"
@@ -259,4 +261,118 @@ TEST(WorkcellTest, DeletingADeviceClearsTheSubDevicesWiredToIt) {
   EXPECT_EQ(cell.SubDevices[2].Kind, subkind::kDigitalSensor);
   EXPECT_EQ(cell.Devices[1].Kind, 0);
   EXPECT_EQ(cell.CheckInvariants(), "");
+}
+
+namespace {
+
+// Counts the windows the model unloads, as the main window closes their views.
+struct UnloadHost : WorkcellHost {
+  std::vector<const WindowModel*> Unloaded;
+  void WindowUnloaded(WindowModel& window) override { Unloaded.push_back(&window); }
+};
+
+DeviceRecord UsedRecord(std::int16_t k, std::int16_t entry) {
+  DeviceRecord r;
+  r.Kind = k;
+  r.EntryIndex = entry;
+  r.Free = 0;
+  return r;
+}
+
+}  // namespace
+
+TEST(WorkcellTest, ReplacedDeviceTablesGetOneFreshWindowPerSlot) {
+  UnloadHost host;
+  Workcell cell({.host = &host});
+  Install(cell, kind::kCorvin);
+  const WindowModel* oldRobotWindow = cell.RobotWindows[0].get();
+  cell.CurrentRobot = 0;
+  cell.CurrentCnc = 1;
+
+  // A CORVIN in robot slot 2 and a lathe in CNC slot 1, with free slots before them.
+  std::vector<DeviceEntry> devices(2);
+  devices[0] = DeviceEntry{kind::kCorvin, 2, "CORVIN"};
+  devices[1] = DeviceEntry{kind::kQuarnLathe, 1, "QUARN LATHE"};
+  std::vector<DeviceRecord> robots(3);
+  robots[2] = UsedRecord(kind::kCorvin, 0);
+  std::vector<DeviceRecord> cnc(2);
+  cnc[1] = UsedRecord(kind::kQuarnLathe, 1);
+  cell.ReplaceDeviceTables(devices, robots, cnc, {}, {});
+
+  EXPECT_EQ(cell.CheckInvariants(), "");
+  // The window that showed the old robot went with its table.
+  EXPECT_EQ(host.Unloaded, std::vector<const WindowModel*>{oldRobotWindow});
+  ASSERT_EQ(cell.RobotWindows.size(), 3u);
+  for (const auto* windows :
+       {&cell.RobotWindows, &cell.RobotXyzWindows, &cell.CncWindows, &cell.ExpanderWindows}) {
+    for (std::size_t i = 0; i < windows->size(); ++i) {
+      EXPECT_EQ((*windows)[i]->Slot(), static_cast<int>(i));
+      EXPECT_FALSE((*windows)[i]->Loaded());
+      EXPECT_EQ((*windows)[i]->Cell(), &cell);
+    }
+  }
+  EXPECT_EQ(cell.RobotXyzWindows[2]->Kind(), WindowKind::RobotXyz);
+  EXPECT_EQ(cell.RobotViews.size(), 3u);
+  EXPECT_EQ(cell.CncWindows[1]->Kind(), WindowKind::Cnc);
+  EXPECT_EQ(cell.DeviceWindow(1), cell.CncWindows[1].get());
+  // Empty tables come back as one free element.
+  EXPECT_EQ(cell.Expanders.size(), 1u);
+  EXPECT_EQ(cell.ExpanderWindows.size(), 1u);
+  EXPECT_EQ(cell.SubDevices.size(), 1u);
+  EXPECT_EQ(cell.CurrentCnc, 0);
+
+  cell.ReplaceDeviceTables({}, {}, {}, {}, {});
+  EXPECT_EQ(cell.Devices.size(), 1u);
+  EXPECT_EQ(cell.Robots.size(), 1u);
+  EXPECT_EQ(cell.CheckInvariants(), "");
+}
+
+TEST(WorkcellTest, OptionsToggleBetweenOnAndOff) {
+  Workcell cell;
+  EXPECT_TRUE(cell.ToggleOption(option::kShowDeviceGraphics));
+  EXPECT_EQ(cell.Options[option::kShowDeviceGraphics], -1);
+  EXPECT_FALSE(cell.ToggleOption(option::kShowDeviceGraphics));
+  EXPECT_EQ(cell.Options[option::kShowDeviceGraphics], 0);
+  // Any other value read from a file counts as on.
+  cell.Options[option::kUseProjectColours] = 1;
+  EXPECT_FALSE(cell.ToggleOption(option::kUseProjectColours));
+  EXPECT_EQ(cell.Options[option::kUseProjectColours], 0);
+
+  const auto before = cell.Options;
+  EXPECT_FALSE(cell.ToggleOption(-1));
+  EXPECT_FALSE(cell.ToggleOption(option::kCount));
+  EXPECT_EQ(cell.Options, before);
+}
+
+TEST(WorkcellTest, DisplayFontSizeIsKeptToOneToTwentyFourPoints) {
+  const std::vector<std::pair<float, float>> cases = {
+      {-1.0F, 1.0F},  {0.0F, 1.0F},   {0.5F, 1.0F},   {1.0F, 1.0F},          {10.5F, 10.5F},
+      {24.0F, 24.0F}, {24.5F, 24.0F}, {72.0F, 24.0F}, {std::nanf(""), 1.0F},
+  };
+  for (const auto& [size, kept] : cases) {
+    Workcell cell;
+    cell.SetDisplayFont(FontSettings{"DejaVu Sans", 0, -1, size});
+    EXPECT_EQ(cell.Font.Size, kept) << size;
+    EXPECT_EQ(cell.Font.Face, "DejaVu Sans");
+    EXPECT_EQ(cell.Font.Bold, 0);
+    EXPECT_EQ(cell.Font.Italic, -1);
+  }
+}
+
+// The windows that edit the cell leave marking it modified to these operations.
+TEST(WorkcellTest, OperationsThatChangeTheCellMarkItModified) {
+  const std::vector<std::pair<const char*, std::function<void(Workcell&)>>> cases = {
+      {"DeleteDevice", [](Workcell& c) { c.DeleteDevice(0); }},
+      {"ClearSubDevice", [](Workcell& c) { c.ClearSubDevice(0); }},
+      {"ClearAllSubDevices", [](Workcell& c) { c.ClearAllSubDevices(); }},
+      {"EditSubDevice", [](Workcell& c) { c.EditSubDevice(0); }},
+  };
+  for (const auto& [name, change] : cases) {
+    Workcell cell;
+    Install(cell, kind::kCorvin);
+    cell.SubDevices[0] = SubDevice{subkind::kConveyor, {1, 0, 0, 0, 0, 0}, {}};
+    cell.ProjectModified = false;
+    change(cell);
+    EXPECT_TRUE(cell.ProjectModified) << name;
+  }
 }

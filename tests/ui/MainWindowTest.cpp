@@ -1,6 +1,7 @@
 // The main window's first activation, window placement and shut-down.
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTableWidget>
 #include <QtTest>
 
 #include "core/IniFile.h"
@@ -8,6 +9,9 @@
 #include "support/ModalAnswers.h"
 #include "support/TempFolder.h"
 #include "ui/MdiChild.h"
+#include "ui/cell/CellDefinitionView.h"
+#include "ui/cell/CellMenuActions.h"
+#include "ui/language/SubroutineView.h"
 
 using namespace teska;
 
@@ -18,6 +22,7 @@ class MainWindowTest : public QObject {
   void firstActivationOpensTheDefaultCell();
   void levelOneHasNoCellDefinition();
   void shutDownWritesTheUserSettings();
+  void windowsShowTheViewOfTheirKind();
 };
 
 namespace {
@@ -95,6 +100,26 @@ void MainWindowTest::shutDownWritesTheUserSettings() {
   auto w = Start(dir);
   QVERIFY(w);
   QCOMPARE(w->Cell().Font.Size, 9.0F);
+}
+
+void MainWindowTest::windowsShowTheViewOfTheirKind() {
+  testing::TempFolder dir;
+  auto w = Start(dir);
+  QVERIFY(w);
+  core::Workcell& cell = w->Cell();
+  QVERIFY(qobject_cast<ui::SubroutineView*>(w->ChildOf(*cell.SubroutineWindows[0])->widget()));
+  auto* definition = qobject_cast<ui::CellDefinitionView*>(w->ChildOf(*cell.CellDefinitionWindow)->widget());
+  QVERIFY(definition);
+  QCOMPARE(definition->model()->rowCount(), static_cast<int>(ui::CellEditorOf(cell)->Rows().size()));
+
+  // A robot has no view of its own yet: the placeholder grid shows its window.
+  cell.PendingAddress = 0;
+  int entry = -1;
+  QVERIFY(cell.InstallDevice(core::kind::kCorvin, entry));
+  auto* grid = qobject_cast<QTableWidget*>(w->ChildOf(*cell.RobotWindows[0])->widget());
+  QVERIFY(grid);
+  QCOMPARE(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Program"));
+  QCOMPARE(grid->rowCount(), 1);
 }
 
 QTEST_MAIN(MainWindowTest)

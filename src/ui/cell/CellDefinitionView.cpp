@@ -5,9 +5,13 @@
 
 #include "cell/CellDefinitionEditor.h"
 #include "core/Workcell.h"
+#include "platform/QtText.h"
 #include "ui/language/ProgramColours.h"
 
 namespace teska::ui {
+
+using platform::Q;
+
 namespace {
 
 constexpr int kHeadingBackground = 23;
@@ -36,7 +40,7 @@ QVariant CellDefinitionGridModel::data(const QModelIndex& index, int role) const
   const auto& rows = m_editor->Rows();
   if (index.row() >= static_cast<int>(rows.size())) return {};
   const cell::CellGridRow& row = rows[static_cast<std::size_t>(index.row())];
-  return QString::fromStdString(index.column() == 0 ? row.Column1 : row.Column2);
+  return Q(index.column() == 0 ? row.Column1 : row.Column2);
 }
 
 QVariant CellDefinitionGridModel::headerData(int section, Qt::Orientation orientation, int role) const {

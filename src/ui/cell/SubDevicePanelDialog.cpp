@@ -9,9 +9,13 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "platform/QtText.h"
 #include "ui/Dialogs.h"
 
 namespace teska::ui {
+
+using platform::Q;
+
 namespace {
 
 // A panel has a title bar and nothing to close it with but its buttons.
@@ -19,7 +23,7 @@ constexpr Qt::WindowFlags kNoControlBox = Qt::Dialog | Qt::CustomizeWindowHint |
 
 QStringList ListOf(const std::vector<std::string>& texts) {
   QStringList list;
-  for (const std::string& t : texts) list << QString::fromStdString(t);
+  for (const std::string& t : texts) list << Q(t);
   return list;
 }
 
@@ -28,7 +32,7 @@ QStringList ListOf(const std::vector<std::string>& texts) {
 SubDevicePanelDialog::SubDevicePanelDialog(cell::SubDevicePanel& panel, QWidget* parent)
     : QDialog(parent, kNoControlBox), m_panel(panel) {
   setObjectName(QStringLiteral("SubDevicePanel"));
-  setWindowTitle(QString::fromStdString(panel.Caption()));
+  setWindowTitle(Q(panel.Caption()));
   setModal(true);
 
   const auto& frames = panel.Frames();
@@ -39,7 +43,7 @@ SubDevicePanelDialog::SubDevicePanelDialog(cell::SubDevicePanel& panel, QWidget*
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const cell::PanelFrame& frame = frames[i];
     FrameWidgets& w = m_frames[i];
-    w.Box = new QGroupBox(QString::fromStdString(frame.Caption), this);
+    w.Box = new QGroupBox(Q(frame.Caption), this);
     auto* row = new QHBoxLayout(w.Box);
     w.Devices = new QComboBox(w.Box);
     w.Devices->setObjectName(QStringLiteral("Devices%1").arg(frame.Slot));
@@ -52,7 +56,7 @@ SubDevicePanelDialog::SubDevicePanelDialog(cell::SubDevicePanel& panel, QWidget*
       w.Lines->setObjectName(QStringLiteral("Lines%1").arg(frame.Slot));
       w.Lines->setMinimumContentsLength(2);
       row->addWidget(w.Lines);
-      row->addWidget(new QLabel(QString::fromStdString(frame.LineLabel), w.Box));
+      row->addWidget(new QLabel(Q(frame.LineLabel), w.Box));
     }
     grid->addWidget(w.Box, static_cast<int>(i) / columns, static_cast<int>(i) % columns);
 

@@ -10,8 +10,12 @@
 
 #include "core/WindowMenus.h"
 #include "core/Workcell.h"
+#include "platform/QtText.h"
 
 namespace teska::ui {
+
+using platform::Q;
+
 namespace {
 
 // The Options items in the order of the shared Options menu, whose handler gets
@@ -23,7 +27,7 @@ constexpr const char* kOptionCaptions[] = {"Show Device &Graphics", "Show &Workc
 }  // namespace
 
 QString ShowTeskaCaption(int slot, const std::string& name) {
-  return QString::fromStdString(name) + QStringLiteral(" &") + QString::number(slot + 1, 16).toUpper();
+  return Q(name) + QStringLiteral(" &") + QString::number(slot + 1, 16).toUpper();
 }
 
 ExecutionWindow::ExecutionWindow(core::Workcell& cell, QString tag, QWidget* parent)
@@ -111,7 +115,7 @@ void ExecutionWindow::BuildShowItems() {
   for (std::size_t e = 0; e < m_cell.Devices.size(); ++e) {
     if (m_cell.Devices[e].Kind == 0) continue;
     const int entry = static_cast<int>(e);
-    QAction* item = m_showRobot->addAction(QString::fromStdString(m_cell.DeviceMenuCaption(entry)));
+    QAction* item = m_showRobot->addAction(Q(m_cell.DeviceMenuCaption(entry)));
     connect(item, &QAction::triggered, this, [this, entry] { emit ShowDeviceClicked(entry); });
   }
   m_showRobot->setEnabled(!m_showRobot->isEmpty());

@@ -8,6 +8,7 @@
 #include "core/Clock.h"
 #include "core/WindowMenus.h"
 #include "core/Workcell.h"
+#include "platform/QtText.h"
 #include "ui/MainWindow.h"
 #include "ui/MdiChild.h"
 #include "ui/MenuCommands.h"
@@ -16,6 +17,8 @@
 #include "session/Session.h"
 
 namespace teska::ui {
+
+using platform::Q;
 
 // --- Observer ---------------------------------------------------------------
 
@@ -179,7 +182,7 @@ void RunController::RefreshSubroutine(int subroutine) {
   if (auto* mdiChild = qobject_cast<MdiChild*>(child)) {
     mdiChild->RefreshCaption();
   } else {
-    child->setWindowTitle(QString::fromStdString(model.Caption));
+    child->setWindowTitle(Q(model.Caption));
   }
   if (auto* grid = qobject_cast<QAbstractItemView*>(child->widget())) {
     ApplyGridStyle(*grid, m_cell, m_run.Style(subroutine), m_run.CurrentLine(subroutine));

@@ -8,6 +8,7 @@
 
 #include "core/Settings.h"
 #include "core/Workcell.h"
+#include "platform/QtText.h"
 
 namespace teska::ui {
 
@@ -28,7 +29,7 @@ inline std::pair<QColor, QColor> ColourPair(const core::Workcell& cell, int back
 
 inline QFont DisplayFont(const core::Workcell& cell) {
   QFont font;
-  if (!cell.Font.Face.empty()) font.setFamily(QString::fromStdString(cell.Font.Face));
+  if (!cell.Font.Face.empty()) font.setFamily(platform::Q(cell.Font.Face));
   if (cell.Font.Size > 0) font.setPointSizeF(cell.Font.Size);
   font.setBold(cell.Font.Bold != 0);
   font.setItalic(cell.Font.Italic != 0);

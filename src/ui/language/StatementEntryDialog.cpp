@@ -12,13 +12,14 @@
 #include <QScreen>
 
 #include "core/Prompts.h"
+#include "platform/QtText.h"
 #include "ui/language/ProgramColours.h"
 
 namespace teska::ui {
 
-namespace {
+using platform::Q;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+namespace {
 
 // Twips between a label and its box, and around the strip.
 constexpr int kGapTwips = 100;

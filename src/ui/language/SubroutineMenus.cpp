@@ -6,8 +6,11 @@
 #include "core/Workcell.h"
 #include "language/SubroutineEditor.h"
 #include "language/SubroutineOperations.h"
+#include "platform/QtText.h"
 
 namespace teska::ui {
+
+using platform::Q;
 
 QList<QMenu*> BuildSubroutineMenus(language::SubroutineEditor& editor, core::Workcell& cell, core::Prompts& prompts,
                                    const SubroutineMenuHooks& hooks, QWidget* parent) {
@@ -51,11 +54,11 @@ QList<QMenu*> BuildSubroutineMenus(language::SubroutineEditor& editor, core::Wor
   const std::string name = slot < static_cast<int>(cell.Subroutines.size())
                                ? cell.Subroutines[static_cast<std::size_t>(slot)].Name
                                : std::string();
-  auto* remove = edit->addAction(QStringLiteral("&Remove Teska Subroutine - ") + QString::fromStdString(name));
+  auto* remove = edit->addAction(QStringLiteral("&Remove Teska Subroutine - ") + Q(name));
   QObject::connect(remove, &QAction::triggered, edit, [wc, pr, slot, hooks] {
     if (language::RemoveSubroutine(*wc, slot, *pr) && hooks.SubroutinesChanged) hooks.SubroutinesChanged();
   });
-  auto* rename = edit->addAction(QStringLiteral("Re&Name Teska Subroutine - ") + QString::fromStdString(name));
+  auto* rename = edit->addAction(QStringLiteral("Re&Name Teska Subroutine - ") + Q(name));
   QObject::connect(rename, &QAction::triggered, edit, [wc, pr, slot, hooks] {
     if (language::RenameSubroutine(*wc, slot, *pr) && hooks.SubroutinesChanged) hooks.SubroutinesChanged();
   });

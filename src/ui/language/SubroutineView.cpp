@@ -7,12 +7,14 @@
 
 #include "core/Prompts.h"
 #include "core/Workcell.h"
+#include "platform/QtText.h"
 #include "ui/language/ProgramColours.h"
 #include "ui/language/StatementEntryDialog.h"
 
 namespace teska::ui {
 
 using language::SubroutineEditor;
+using platform::Q;
 
 // --- SubroutineGridModel -------------------------------------------------------
 
@@ -32,7 +34,7 @@ int SubroutineGridModel::columnCount(const QModelIndex& parent) const { return p
 
 QVariant SubroutineGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-  return QString::fromStdString(m_editor->CellText(index.row() + 1, index.column()));
+  return Q(m_editor->CellText(index.row() + 1, index.column()));
 }
 
 QVariant SubroutineGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
