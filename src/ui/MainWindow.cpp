@@ -531,7 +531,8 @@ std::optional<int> MainWindow::HelpTopicOfActiveWindow() const {
     // window open it.
     const auto* grid = qobject_cast<const QAbstractItemView*>(child->widget());
     const int row = grid ? grid->currentIndex().row() : -1;
-    if (row >= 0 && row < editor->LineCount() && editor->Line(row + 1).Statement > 0) {
+    if (row >= 0 && row < editor->LineCount() && language::StmtOf(editor->Line(row + 1)) != language::Stmt::Empty) {
+      // A statement's help topic is its index.
       return editor->Line(row + 1).Statement;
     }
     return std::nullopt;
