@@ -34,7 +34,8 @@ void BM_StatusPoll(benchmark::State& state) {
   }
   cell.modules.ClearLog();
   cell.io.ReadRobotStatus(device, s);
-  state.counters["accesses"] = static_cast<double>(cell.modules.CountOf(hardware::SimulatedUsbModules::Op::Open));
+  state.counters["accesses"] =
+      static_cast<double>(cell.modules.CountOf(hardware::SimulatedUsbModules::Op::Open));
 }
 BENCHMARK(BM_StatusPoll)->Arg(0)->Arg(1)->ArgName("device");
 

@@ -71,9 +71,10 @@ void BM_InterpreterTick(benchmark::State& state) {
     clock.Advance(0.1);
   }
   if (!run.Running()) state.SkipWithError(("the run ended: " + run.LastFailure()).c_str());
-  state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["statements/s"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
-                                                      benchmark::Counter::kIsRate);
+  state.counters["ticks/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["statements/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_InterpreterTick)->Arg(1)->Arg(8)->Arg(26);
 

@@ -3,6 +3,7 @@
 #   test.sh             release build, all tests
 #   test.sh --sanitize  the same under AddressSanitizer + UndefinedBehaviorSanitizer
 #   test.sh --no-fuzz   skip the bounded libFuzzer runs of the file readers
+# The sources' layout is checked first (scripts/check-format.sh).
 # TESKA_FUZZ_SECONDS sets how long each fuzz harness runs (default 15).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -16,6 +17,7 @@ for arg in "$@"; do
   esac
 done
 "$ROOT/scripts/deps.sh"
+"$ROOT/scripts/check-format.sh"
 "$ROOT/scripts/build.sh" "$flavour"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/teska-xdg.XXXXXX)}"
 chmod 700 "$XDG_RUNTIME_DIR"

@@ -14,7 +14,8 @@ const char* RememberedKey(std::int16_t k) {
 
 }  // namespace
 
-AddressDialogModel::AddressDialogModel(core::Workcell& cell, std::int16_t kind) : m_cell(&cell), m_kind(kind) {
+AddressDialogModel::AddressDialogModel(core::Workcell& cell, std::int16_t kind)
+    : m_cell(&cell), m_kind(kind) {
   m_enabled.fill(true);
   if (kind != core::kind::kCorvin) return;
   for (const auto& e : cell.Devices) {
@@ -46,7 +47,8 @@ void AddressDialogModel::Select(int address) {
 std::int16_t AddressDialogModel::Ok() {
   if (m_selected < 0) return -1;
   if (const char* key = RememberedKey(m_kind)) {
-    if (core::IniFile* ini = m_cell->Services().ini) ini->WriteText("PulseBoard", key, std::to_string(m_selected));
+    if (core::IniFile* ini = m_cell->Services().ini)
+      ini->WriteText("PulseBoard", key, std::to_string(m_selected));
   }
   return static_cast<std::int16_t>(m_selected);
 }

@@ -13,21 +13,33 @@ namespace {
 using core::Workcell;
 namespace sub = core::subkind;
 
-constexpr std::array<const char*, 22> kMenuCaptions = {
-    "Add Corvin",        "Add Osprane",          "Add Quillon",
-    "Add Kelvarn 1",     "Add Kelvarn 2",        "Add Morvane 1",
-    "Add Morvane 2",     "Add Quarn Mill",       "Add Quarn Lathe",
-    "Add Expander",      "Add Osprane on Slide", "",
-    "-",                 "Add Conveyor",         "Add Index Table",
-    "Add Dispenser",     "Add Analog Width Gauge", "Add Digital Width Gauge",
-    "Add Analog Height Gauge", "Add Digital Height Gauge", "Add Digital Sensor",
-    "Add Analog Sensor"};
+constexpr std::array<const char*, 22> kMenuCaptions = {"Add Corvin",
+                                                       "Add Osprane",
+                                                       "Add Quillon",
+                                                       "Add Kelvarn 1",
+                                                       "Add Kelvarn 2",
+                                                       "Add Morvane 1",
+                                                       "Add Morvane 2",
+                                                       "Add Quarn Mill",
+                                                       "Add Quarn Lathe",
+                                                       "Add Expander",
+                                                       "Add Osprane on Slide",
+                                                       "",
+                                                       "-",
+                                                       "Add Conveyor",
+                                                       "Add Index Table",
+                                                       "Add Dispenser",
+                                                       "Add Analog Width Gauge",
+                                                       "Add Digital Width Gauge",
+                                                       "Add Analog Height Gauge",
+                                                       "Add Digital Height Gauge",
+                                                       "Add Digital Sensor",
+                                                       "Add Analog Sensor"};
 
-constexpr std::array<std::int16_t, 9> kMenuSubKinds = {sub::kConveyor,          sub::kIndexTable,
-                                                       sub::kDispenser,         sub::kAnalogWidthGauge,
-                                                       sub::kDigitalWidthGauge, sub::kAnalogHeightGauge,
-                                                       sub::kDigitalHeightGauge, sub::kDigitalSensor,
-                                                       sub::kAnalogSensor};
+constexpr std::array<std::int16_t, 9> kMenuSubKinds = {
+    sub::kConveyor,           sub::kIndexTable,        sub::kDispenser,
+    sub::kAnalogWidthGauge,   sub::kDigitalWidthGauge, sub::kAnalogHeightGauge,
+    sub::kDigitalHeightGauge, sub::kDigitalSensor,     sub::kAnalogSensor};
 
 struct RoleRow {
   const char* Role;
@@ -50,20 +62,23 @@ std::vector<RoleRow> RolesOf(const Workcell& cell, int index) {
               {"Increment From ", 2, " Output"},
               {"Zero Sensor To ", 4, " Input"}};
     case sub::kDispenser:
-      return {{"Start From ", 0, " Output"}, {"Free To ", 1, " Digital Input"}, {"Mounted on Conveyor", 2, nullptr}};
+      return {{"Start From ", 0, " Output"},
+              {"Free To ", 1, " Digital Input"},
+              {"Mounted on Conveyor", 2, nullptr}};
     case sub::kAnalogWidthGauge:
-      return {{"Open From ", 0, " Output"}, {"Close From ", 1, " Output"}, {"Potentiometer to ", 2, " Analog Input"}};
+      return {{"Open From ", 0, " Output"},
+              {"Close From ", 1, " Output"},
+              {"Potentiometer to ", 2, " Analog Input"}};
     case sub::kAnalogHeightGauge:
-      return {{"Up From ", 0, " Output"}, {"Down From ", 1, " Output"}, {"Potentiometer to ", 2, " Analog Input"}};
-    case sub::kDigitalSensor:
-      return {{"Output to ", 0, " Digital Input"}};
-    case sub::kAnalogSensor:
-      return {{"Output to ", 0, " Analog Input"}};
+      return {{"Up From ", 0, " Output"},
+              {"Down From ", 1, " Output"},
+              {"Potentiometer to ", 2, " Analog Input"}};
+    case sub::kDigitalSensor: return {{"Output to ", 0, " Digital Input"}};
+    case sub::kAnalogSensor: return {{"Output to ", 0, " Analog Input"}};
     case sub::kDigitalWidthGauge:
     case sub::kDigitalHeightGauge:
       return {{"Start From ", 0, " Output"}, {"Read From ", 1, " Output"}, {"Out to ", 2, " Digital Input"}};
-    default:
-      return {};
+    default: return {};
   }
 }
 

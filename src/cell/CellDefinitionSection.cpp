@@ -166,7 +166,8 @@ void ApplyCellDefinition(core::Workcell& cell, const CellDefinitionData& d, cons
   core::Prompts* prompts = cell.Services().prompts;
   for (const auto& e : devices) {
     if (e.Kind != core::kind::kFree && e.Address > 7 && prompts) {
-      prompts->MessageBox("Invalid address from TESKA file", "Definitions", core::MsgButtons::Ok, core::MsgIcon::None);
+      prompts->MessageBox("Invalid address from TESKA file", "Definitions", core::MsgButtons::Ok,
+                          core::MsgIcon::None);
     }
   }
   // Every slot gets fresh windows; used slots are bound and loaded below.

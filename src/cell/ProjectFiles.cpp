@@ -18,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using core::BinaryReader;
 using core::BinaryWriter;
-using core::Workcell;
 using core::WindowModel;
+using core::Workcell;
 namespace kind = core::kind;
 
 constexpr std::size_t kHeaderBytes = 5;
@@ -32,7 +32,8 @@ struct Header {
 std::optional<Header> ReadHeader(const core::Bytes& data) {
   if (data.size() < kHeaderBytes) return std::nullopt;
   Header h;
-  for (int i = 0; i < 3; ++i) h.Tag.push_back(static_cast<char>(std::toupper(data[static_cast<std::size_t>(i)])));
+  for (int i = 0; i < 3; ++i)
+    h.Tag.push_back(static_cast<char>(std::toupper(data[static_cast<std::size_t>(i)])));
   h.Version = static_cast<std::int16_t>(data[3] | (data[4] << 8));
   return h;
 }
@@ -53,7 +54,8 @@ void WriteHeader(BinaryWriter& w, std::string_view tag) {
 // Makes a file current for the windows while it lives.
 class CurrentFileScope {
  public:
-  CurrentFileScope(Workcell& cell, BinaryReader* reader, BinaryWriter* writer, std::string path, std::int16_t version)
+  CurrentFileScope(Workcell& cell, BinaryReader* reader, BinaryWriter* writer, std::string path,
+                   std::int16_t version)
       : m_cell(&cell), m_saved(cell.File) {
     cell.File = core::CurrentFile{reader, writer, std::move(path), version};
   }
@@ -76,9 +78,13 @@ std::array<std::int16_t, 4> ReadPlacement(BinaryReader& r) {
   return p;
 }
 
-std::string RoleKey(const char* role, std::size_t entry) { return std::string(role) + ":" + std::to_string(entry); }
+std::string RoleKey(const char* role, std::size_t entry) {
+  return std::string(role) + ":" + std::to_string(entry);
+}
 
-std::array<std::int16_t, 4>& Other(Workcell& cell, const std::string& key) { return cell.OtherPlacements[key]; }
+std::array<std::int16_t, 4>& Other(Workcell& cell, const std::string& key) {
+  return cell.OtherPlacements[key];
+}
 
 // A CNC machine's own program file: at its stored path, or under the same name
 // next to the project file.
@@ -169,12 +175,14 @@ const KindFiles* FilesOf(std::int16_t k) {
 core::DeviceRecord* RecordOf(Workcell& cell, const WindowModel& window) {
   const auto slot = static_cast<std::size_t>(window.Slot());
   if (window.Kind() == core::WindowKind::Robot && slot < cell.Robots.size()) return &cell.Robots[slot];
-  if (window.Kind() == core::WindowKind::Cnc && slot < cell.CncMachines.size()) return &cell.CncMachines[slot];
+  if (window.Kind() == core::WindowKind::Cnc && slot < cell.CncMachines.size())
+    return &cell.CncMachines[slot];
   return nullptr;
 }
 
 bool AnyWindowLoaded(const Workcell& cell) {
-  for (const auto* windows : {&cell.RobotWindows, &cell.CncWindows, &cell.ExpanderWindows, &cell.SubroutineWindows}) {
+  for (const auto* windows :
+       {&cell.RobotWindows, &cell.CncWindows, &cell.ExpanderWindows, &cell.SubroutineWindows}) {
     for (const auto& w : *windows)
       if (w->Loaded()) return true;
   }
@@ -185,7 +193,8 @@ bool AnyWindowLoaded(const Workcell& cell) {
 
 std::int16_t KindOfTag(std::string_view tag) {
   std::string t(tag);
-  std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::transform(t.begin(), t.end(), t.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   for (std::int16_t k : {kind::kCorvin, kind::kOsprane, kind::kOspranePlus, kind::kKelvarn1, kind::kKelvarn2,
                          kind::kQuarnMill, kind::kQuarnLathe}) {
     if (core::ProgramFileTag(k) == t) return k;
@@ -200,7 +209,7 @@ core::FileDialogRequest OpenProjectDialog(std::int16_t level, std::int16_t defau
   // Single-device mode opens by the configured kind; the default extension
   // stays "COR" for every kind, as the dialog always had it.
   return Dialog(std::string("Load ") + f->Title + " File",
-                defaultRob == kind::kQuarnMill ? "Quarn Mill|*.ncm"
+                defaultRob == kind::kQuarnMill    ? "Quarn Mill|*.ncm"
                 : defaultRob == kind::kQuarnLathe ? "Quarn Lathe|*.ncl"
                                                   : f->Filter,
                 "COR");
@@ -220,8 +229,12 @@ core::FileDialogRequest SaveDeviceDialog(std::int16_t k) {
   return Dialog(std::string("Save ") + f->Title + " File", f->Filter, std::string(core::ProgramFileTag(k)));
 }
 
-core::FileDialogRequest LoadCellDefinitionDialog() { return Dialog("Load Cell Definition", "Cell Definition|*.DEF", "DEF"); }
-core::FileDialogRequest SaveCellDefinitionDialog() { return Dialog("Save Cell Definition", "Cell Definition|*.DEF", "DEF"); }
+core::FileDialogRequest LoadCellDefinitionDialog() {
+  return Dialog("Load Cell Definition", "Cell Definition|*.DEF", "DEF");
+}
+core::FileDialogRequest SaveCellDefinitionDialog() {
+  return Dialog("Save Cell Definition", "Cell Definition|*.DEF", "DEF");
+}
 
 core::Bytes ProjectFiles::WriteProjectBytes(Workcell& cell) {
   BinaryWriter w;
@@ -243,9 +256,7 @@ core::Bytes ProjectFiles::WriteProjectBytes(Workcell& cell) {
         }
         break;
       }
-      case core::DeviceFamily::Expander:
-        WritePlacement(w, cell.ExpanderWindows[slot]->SavedPlacement);
-        break;
+      case core::DeviceFamily::Expander: WritePlacement(w, cell.ExpanderWindows[slot]->SavedPlacement); break;
       case core::DeviceFamily::Robot:
         cell.RobotWindows[slot]->RunCommand("Save");
         WritePlacement(w, cell.RobotWindows[slot]->SavedPlacement);
@@ -255,8 +266,7 @@ core::Bytes ProjectFiles::WriteProjectBytes(Workcell& cell) {
         }
         WritePlacement(w, cell.RobotXyzWindows[slot]->SavedPlacement);
         break;
-      case core::DeviceFamily::None:
-        break;
+      case core::DeviceFamily::None: break;
     }
   }
   SyncSubroutinePlacements(cell, true);
@@ -298,9 +308,7 @@ void ProjectFiles::ReadProjectBytes(Workcell& cell, const core::Bytes& data, con
         }
         break;
       }
-      case core::DeviceFamily::Expander:
-        cell.ExpanderWindows[slot]->SavedPlacement = ReadPlacement(r);
-        break;
+      case core::DeviceFamily::Expander: cell.ExpanderWindows[slot]->SavedPlacement = ReadPlacement(r); break;
       case core::DeviceFamily::Robot:
         cell.RobotWindows[slot]->RunCommand("Load");
         cell.RobotWindows[slot]->SavedPlacement = ReadPlacement(r);
@@ -310,8 +318,7 @@ void ProjectFiles::ReadProjectBytes(Workcell& cell, const core::Bytes& data, con
         }
         cell.RobotXyzWindows[slot]->SavedPlacement = ReadPlacement(r);
         break;
-      case core::DeviceFamily::None:
-        break;
+      case core::DeviceFamily::None: break;
     }
   }
   language::ReadSubroutineSection(r, cell);
@@ -323,17 +330,15 @@ void ProjectFiles::ReadProjectBytes(Workcell& cell, const core::Bytes& data, con
 bool ProjectFiles::ConfirmDiscard(WindowModel* active) {
   if (!m_cell->ProjectModified) return true;
   const core::Answer answer =
-      Prompts() ? Prompts()->MessageBox("Save Changes", "TESKA", core::MsgButtons::YesNoCancel, core::MsgIcon::Question)
+      Prompts() ? Prompts()->MessageBox("Save Changes", "TESKA", core::MsgButtons::YesNoCancel,
+                                        core::MsgIcon::Question)
                 : core::Answer::No;
   switch (answer) {
     case core::Answer::Yes:
       if (m_cell->OperatingLevel == 1) return active != nullptr && SaveDeviceFile(*active, true);
       return SaveProject(true);
-    case core::Answer::No:
-      m_cell->ProjectModified = false;
-      return true;
-    default:
-      return false;
+    case core::Answer::No: m_cell->ProjectModified = false; return true;
+    default: return false;
   }
 }
 
@@ -344,7 +349,8 @@ void ProjectFiles::NewProject() {
   if (m_cell->OperatingLevel != 1) {
     m_cell->LoadWindow(*m_cell->CellDefinitionWindow);
   }
-  if (auto* editor = dynamic_cast<CellDefinitionEditor*>(m_cell->CellDefinitionWindow.get())) editor->RefreshCellGrid();
+  if (auto* editor = dynamic_cast<CellDefinitionEditor*>(m_cell->CellDefinitionWindow.get()))
+    editor->RefreshCellGrid();
   m_cell->ProjectModified = false;
 }
 
@@ -353,9 +359,15 @@ std::int16_t ProjectFiles::SingleDeviceAddress(std::int16_t k) {
   const char* key = nullptr;
   bool asks = false;
   switch (k) {
-    case kind::kCorvin: key = "CorAddr"; asks = true; break;
+    case kind::kCorvin:
+      key = "CorAddr";
+      asks = true;
+      break;
     case kind::kOsprane:
-    case kind::kOspranePlus: key = "OspAddr"; asks = true; break;
+    case kind::kOspranePlus:
+      key = "OspAddr";
+      asks = true;
+      break;
     case kind::kKelvarn1: key = "KelvEC1Addr"; break;
     case kind::kKelvarn2: key = "KelvEC2Addr"; break;
     case kind::kQuarnMill: key = "MillAddr"; break;
@@ -374,13 +386,16 @@ void ProjectFiles::NewDefaultCell(bool force) {
   Workcell& cell = *m_cell;
   if (!force && AnyWindowLoaded(cell)) return;
   cell.NewCell();
-  if (core::IniFile* ini = Ini()) cell.OperatingLevel = core::ClampLevel(ini->ReadInt("PulseBoard", "Level", 2));
+  if (core::IniFile* ini = Ini())
+    cell.OperatingLevel = core::ClampLevel(ini->ReadInt("PulseBoard", "Level", 2));
   if (cell.OperatingLevel != 1) {
     cell.EnsureMainSubroutine();
     cell.LoadWindow(*cell.CellDefinitionWindow);
-    if (auto* editor = dynamic_cast<CellDefinitionEditor*>(cell.CellDefinitionWindow.get())) editor->RefreshCellGrid();
+    if (auto* editor = dynamic_cast<CellDefinitionEditor*>(cell.CellDefinitionWindow.get()))
+      editor->RefreshCellGrid();
   } else {
-    const std::int16_t k = Ini() ? static_cast<std::int16_t>(Ini()->ReadInt("PulseBoard", "DefaultRob", 2)) : kind::kCorvin;
+    const std::int16_t k =
+        Ini() ? static_cast<std::int16_t>(Ini()->ReadInt("PulseBoard", "DefaultRob", 2)) : kind::kCorvin;
     if (core::FamilyOf(k) == core::DeviceFamily::Robot || core::FamilyOf(k) == core::DeviceFamily::Cnc) {
       // Kelvarn arms install nothing here: their address is only read when their file opens.
       if (k != kind::kKelvarn1 && k != kind::kKelvarn2) {
@@ -437,9 +452,9 @@ bool ProjectFiles::ReadDeviceProgram(const core::Bytes& data, const std::string&
 namespace {
 
 // Reads a file of any known kind into a workcell. Throws on a damaged file.
-void ReadInto(Workcell& cell, const core::Bytes& data, const std::string& path,
-              const Header& header, const std::function<bool(const core::Bytes&, const std::string&, std::int16_t,
-                                                             std::int16_t)>& readDevice) {
+void ReadInto(Workcell& cell, const core::Bytes& data, const std::string& path, const Header& header,
+              const std::function<bool(const core::Bytes&, const std::string&, std::int16_t, std::int16_t)>&
+                  readDevice) {
   if (header.Tag == "TSK") {
     ProjectFiles::ReadProjectBytes(cell, data, path);
     cell.ProjectFileName = path;

@@ -35,7 +35,8 @@ std::int16_t KindOfTag(std::string_view tag);
 
 class ProjectFiles {
  public:
-  ProjectFiles(core::Workcell& cell, AddressChooser* addresses = nullptr) : m_cell(&cell), m_addresses(addresses) {}
+  ProjectFiles(core::Workcell& cell, AddressChooser* addresses = nullptr)
+      : m_cell(&cell), m_addresses(addresses) {}
 
   // The save prompt before New, Open and close; false when the caller must stop.
   // active is the window whose program is saved at operating level 1.
@@ -66,7 +67,8 @@ class ProjectFiles {
   static void ReadProjectBytes(core::Workcell& cell, const core::Bytes& data, const std::string& path);
 
  private:
-  bool ReadDeviceProgram(const core::Bytes& data, const std::string& path, std::int16_t kind, std::int16_t version);
+  bool ReadDeviceProgram(const core::Bytes& data, const std::string& path, std::int16_t kind,
+                         std::int16_t version);
   bool SaveTo(const std::string& path, std::string_view tag, core::WindowModel* window);
   std::int16_t SingleDeviceAddress(std::int16_t kind);
   void FinishRead();

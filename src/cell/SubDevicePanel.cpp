@@ -38,12 +38,9 @@ std::vector<PanelFrame> FramesOf(std::int16_t k) {
       return {{0, "Start Connected To:", "Digital Output", LineKind::DigitalOutput},
               {1, "Read Connected To:", "Digital Output", LineKind::DigitalOutput},
               {2, "Out Connected To:", "Digital Input", LineKind::DigitalInput}};
-    case sub::kDigitalSensor:
-      return {{0, "Output Connected To:", "Digital Input", LineKind::DigitalInput}};
-    case sub::kAnalogSensor:
-      return {{0, "Output Connected To:", "Analog Input", LineKind::AnalogInput}};
-    default:
-      return {};
+    case sub::kDigitalSensor: return {{0, "Output Connected To:", "Digital Input", LineKind::DigitalInput}};
+    case sub::kAnalogSensor: return {{0, "Output Connected To:", "Analog Input", LineKind::AnalogInput}};
+    default: return {};
   }
 }
 
@@ -138,7 +135,8 @@ int SubDevicePanel::SelectedDevice(const PanelFrame& frame) const {
 void SubDevicePanel::ChooseDevice(const PanelFrame& frame, int listIndex) {
   auto& conn = Record().ConnDevice[static_cast<std::size_t>(frame.Slot)];
   if (frame.ConveyorChoice) {
-    if (listIndex >= 0 && listIndex < static_cast<int>(Conveyors().size())) conn = static_cast<std::int16_t>(listIndex);
+    if (listIndex >= 0 && listIndex < static_cast<int>(Conveyors().size()))
+      conn = static_cast<std::int16_t>(listIndex);
     return;
   }
   const auto used = UsedDevices();

@@ -1,13 +1,13 @@
 #include "core/BinaryIo.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "core/Cp1252.h"
 #include "core/Errors.h"
@@ -40,9 +40,7 @@ std::int32_t BinaryReader::ReadInt32() {
   return static_cast<std::int32_t>(v);
 }
 
-float BinaryReader::ReadFloat() {
-  return std::bit_cast<float>(static_cast<std::uint32_t>(ReadInt32()));
-}
+float BinaryReader::ReadFloat() { return std::bit_cast<float>(static_cast<std::uint32_t>(ReadInt32())); }
 
 std::string BinaryReader::ReadText() {
   const std::int16_t len = ReadInt16();
@@ -76,7 +74,9 @@ void BinaryWriter::WriteInt32(std::int32_t v) {
   }
 }
 
-void BinaryWriter::WriteFloat(float v) { WriteInt32(static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(v))); }
+void BinaryWriter::WriteFloat(float v) {
+  WriteInt32(static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(v)));
+}
 
 void BinaryWriter::WriteText(std::string_view text) {
   std::string bytes = Utf8ToCp1252(text);
@@ -139,7 +139,8 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view dat
 
 void WriteFileAtomically(const std::filesystem::path& path, const Bytes& data,
                          const std::function<void()>& beforeRename) {
-  WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), beforeRename);
+  WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+                      beforeRename);
 }
 
 }  // namespace teska::core

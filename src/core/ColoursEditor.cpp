@@ -2,7 +2,8 @@
 
 namespace teska::core {
 
-ColoursEditor::ColoursEditor(std::array<std::int32_t, kColourSlots>& colours, std::function<void()> broadcastResize)
+ColoursEditor::ColoursEditor(std::array<std::int32_t, kColourSlots>& colours,
+                             std::function<void()> broadcastResize)
     : m_colours(colours), m_kept(colours), m_broadcastResize(std::move(broadcastResize)) {}
 
 void ColoursEditor::Select(int element) {
@@ -11,7 +12,9 @@ void ColoursEditor::Select(int element) {
 
 int ColoursEditor::SelectedSlot() const { return Elements()[static_cast<std::size_t>(m_selected)].Slot; }
 
-std::int32_t ColoursEditor::SelectedColour() const { return m_colours[static_cast<std::size_t>(SelectedSlot())]; }
+std::int32_t ColoursEditor::SelectedColour() const {
+  return m_colours[static_cast<std::size_t>(SelectedSlot())];
+}
 
 void ColoursEditor::ChooseColour(std::int32_t colour) {
   const int slot = SelectedSlot();

@@ -8,15 +8,11 @@ DeviceFamily FamilyOf(std::int16_t k) {
     case kind::kOsprane:
     case kind::kKelvarn1:
     case kind::kKelvarn2:
-    case kind::kOspranePlus:
-      return DeviceFamily::Robot;
+    case kind::kOspranePlus: return DeviceFamily::Robot;
     case kind::kQuarnMill:
-    case kind::kQuarnLathe:
-      return DeviceFamily::Cnc;
-    case kind::kExpander:
-      return DeviceFamily::Expander;
-    default:
-      return DeviceFamily::None;
+    case kind::kQuarnLathe: return DeviceFamily::Cnc;
+    case kind::kExpander: return DeviceFamily::Expander;
+    default: return DeviceFamily::None;
   }
 }
 

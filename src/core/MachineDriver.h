@@ -47,7 +47,8 @@ class MachineDriver {
   virtual void setemerstop() = 0;
   virtual void clearEmerstop() = 0;
   // flag: -1 when a calibration key was missing at set-up, 0 after a calibration.
-  virtual void setcalib(std::int16_t device, std::int16_t x, std::int16_t y, std::int16_t z, std::int16_t flag) = 0;
+  virtual void setcalib(std::int16_t device, std::int16_t x, std::int16_t y, std::int16_t z,
+                        std::int16_t flag) = 0;
   virtual void setbacklash(std::int16_t device, std::int16_t x, std::int16_t y, std::int16_t z) = 0;
   virtual void readId(std::int16_t device, CncIdentity& id) = 0;
   virtual void SetLatheCalib(std::int16_t device, const LatheRecord& record) = 0;

@@ -68,7 +68,8 @@ double Val(std::string_view text) {
   double v = 0.0;
   const auto res = std::from_chars(num.data(), num.data() + num.size(), v);
   if (res.ec == std::errc::result_out_of_range) {
-    return num.front() == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    return num.front() == '-' ? -std::numeric_limits<double>::infinity()
+                              : std::numeric_limits<double>::infinity();
   }
   return v;
 }

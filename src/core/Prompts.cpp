@@ -8,14 +8,11 @@ Answer HeadlessPrompts::MessageBox(std::string_view text, std::string_view title
                                    MsgIcon /*icon*/) {
   *m_out << title << ": " << text << '\n';
   switch (buttons) {
-    case MsgButtons::Ok:
-      return Answer::Ok;
-    case MsgButtons::YesNo:
-      return Answer::No;
+    case MsgButtons::Ok: return Answer::Ok;
+    case MsgButtons::YesNo: return Answer::No;
     case MsgButtons::OkCancel:
     case MsgButtons::YesNoCancel:
-    case MsgButtons::RetryCancel:
-      return Answer::Cancel;
+    case MsgButtons::RetryCancel: return Answer::Cancel;
   }
   return Answer::Cancel;
 }

@@ -56,26 +56,14 @@ struct LayoutDefault {
   const char* Key;
   const char* Layout;
 };
-constexpr std::array<LayoutDefault, 20> kLayoutDefaults{{{"LatheGraph", "1,68,51,48,"},
-                                                         {"MillGraph", "1,68,51,48,"},
-                                                         {"Trace", "1,68,1,48,"},
-                                                         {"TeskaForms", "1,68,51,48,"},
-                                                         {"RobotForms1", "1,68,1,98,"},
-                                                         {"RobotForms2", "1,68,1,48,"},
-                                                         {"CNCForms1", "1,68,1,48,"},
-                                                         {"CNCForms2", "1,68,1,48,"},
-                                                         {"Misc", "1,68,1,10,"},
-                                                         {"XBForms", "1,68,1,48,"},
-                                                         {"TeskaCue", "70,29,44,41,"},
-                                                         {"MillCue1", "70,29,1,98,"},
-                                                         {"MillCue2", "70,29,1,41,"},
-                                                         {"LatheCue1", "70,29,1,98,"},
-                                                         {"LatheCue2", "70,29,1,41,"},
-                                                         {"XYZ", "70,29,86,13,"},
-                                                         {"Plan", "70,29,1,41,"},
-                                                         {"Elevation", "70,29,43,41,"},
-                                                         {"TeskaStatus", "70,29,1,41,"},
-                                                         {"CellDefinition", "1,68,1,48,"}}};
+constexpr std::array<LayoutDefault, 20> kLayoutDefaults{
+    {{"LatheGraph", "1,68,51,48,"},  {"MillGraph", "1,68,51,48,"},    {"Trace", "1,68,1,48,"},
+     {"TeskaForms", "1,68,51,48,"},  {"RobotForms1", "1,68,1,98,"},   {"RobotForms2", "1,68,1,48,"},
+     {"CNCForms1", "1,68,1,48,"},    {"CNCForms2", "1,68,1,48,"},     {"Misc", "1,68,1,10,"},
+     {"XBForms", "1,68,1,48,"},      {"TeskaCue", "70,29,44,41,"},    {"MillCue1", "70,29,1,98,"},
+     {"MillCue2", "70,29,1,41,"},    {"LatheCue1", "70,29,1,98,"},    {"LatheCue2", "70,29,1,41,"},
+     {"XYZ", "70,29,86,13,"},        {"Plan", "70,29,1,41,"},         {"Elevation", "70,29,43,41,"},
+     {"TeskaStatus", "70,29,1,41,"}, {"CellDefinition", "1,68,1,48,"}}};
 
 // Value of the leading hexadecimal digits of a pair, as Val("&H" + pair) reads it.
 std::int32_t HexPair(std::string_view pair) {
@@ -130,7 +118,8 @@ int PercentOf(int percent, int whole) {
 
 }  // namespace
 
-std::string ReadIniText(const IniFile& ini, std::string_view section, std::string_view key, std::string_view def) {
+std::string ReadIniText(const IniFile& ini, std::string_view section, std::string_view key,
+                        std::string_view def) {
   return ini.ReadText(section, key, def);
 }
 
@@ -181,8 +170,9 @@ void FillSpindleAndFeedTables(Workcell& cell) {
   constexpr std::int32_t kTopSpindleStep = 255;  // the last step runs flat out, not 9 x 70 / 3
   for (std::size_t i = 0; i < cell.MillSpindle.size(); ++i) {
     const double step = static_cast<double>(i);
-    const auto speed = i + 1 == cell.MillSpindle.size() ? kTopSpindleStep
-                                                         : static_cast<std::int32_t>(RoundHalfEven(step * 70.0 / 3.0));
+    const auto speed = i + 1 == cell.MillSpindle.size()
+                           ? kTopSpindleStep
+                           : static_cast<std::int32_t>(RoundHalfEven(step * 70.0 / 3.0));
     cell.MillSpindle[i] = speed;
     cell.LatheSpindle[i] = speed;
     const auto reload = static_cast<std::int32_t>(RoundHalfEven(65551.0 - 600000.0 / (100.0 * step + 100.0)));
@@ -241,7 +231,8 @@ void LoadStartupSettings(Workcell& cell, IniFile& ini, const StartupEnvironment&
 
   // Truth values keep the -1/0 convention whatever number the file holds.
   for (const auto& opt : kOptionKeys) {
-    cell.Options[static_cast<std::size_t>(opt.Index)] = ini.ReadInt(kOptionsSection, opt.Key, -1) != 0 ? -1 : 0;
+    cell.Options[static_cast<std::size_t>(opt.Index)] =
+        ini.ReadInt(kOptionsSection, opt.Key, -1) != 0 ? -1 : 0;
   }
   cell.Metric = ReadInt16(ini, kOptionsSection, "Metric", 1);
 
@@ -267,7 +258,8 @@ void LoadStartupSettings(Workcell& cell, IniFile& ini, const StartupEnvironment&
 
 void WriteShutdownSettings(const Workcell& cell, IniFile& ini) {
   for (const auto& opt : kOptionKeys) {
-    ini.WriteText(kOptionsSection, opt.Key, std::to_string(cell.Options[static_cast<std::size_t>(opt.Index)]));
+    ini.WriteText(kOptionsSection, opt.Key,
+                  std::to_string(cell.Options[static_cast<std::size_t>(opt.Index)]));
   }
   ini.WriteText(kFontsSection, "Face", cell.Font.Face);
   ini.WriteText(kFontsSection, "Bold", cell.Font.Bold != 0 ? "True" : "False");
@@ -275,7 +267,8 @@ void WriteShutdownSettings(const Workcell& cell, IniFile& ini) {
   ini.WriteText(kFontsSection, "SIZE", FormatFontSize(cell.Font.Size));
   for (int slot = 0; slot < kColourSlots; ++slot) {
     const auto i = static_cast<std::size_t>(slot);
-    const bool write = slot < kFirstGridSlot ? cell.Colours[i] != 0 : cell.Colours[i] != cell.ColoursAtStart[i];
+    const bool write =
+        slot < kFirstGridSlot ? cell.Colours[i] != 0 : cell.Colours[i] != cell.ColoursAtStart[i];
     if (write) ini.WriteText(kColoursSection, std::to_string(slot), FormatColour(cell.Colours[i]));
   }
 }
@@ -286,8 +279,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   for (const auto& arg : args) {
     // "-x…" is a switch; so is "/" with a letter or two ("/b"), the older
     // spelling. Anything else starting with "/" is an absolute path here.
-    const bool slashSwitch = arg.size() >= 2 && arg.size() <= 3 && arg.front() == '/' &&
-                             arg.find('/', 1) == std::string::npos;
+    const bool slashSwitch =
+        arg.size() >= 2 && arg.size() <= 3 && arg.front() == '/' && arg.find('/', 1) == std::string::npos;
     const bool isSwitch = !arg.empty() && (arg.front() == '-' || slashSwitch);
     if (isSwitch) {
       if (SameText(std::string_view(arg).substr(1), "b")) result.ServiceMenus = true;

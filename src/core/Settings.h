@@ -22,7 +22,8 @@ namespace teska::core {
 // --- teska.ini helpers --------------------------------------------------------
 
 // The key's text or the default, at most IniFile::kMaxText (100) characters.
-std::string ReadIniText(const IniFile& ini, std::string_view section, std::string_view key, std::string_view def);
+std::string ReadIniText(const IniFile& ini, std::string_view section, std::string_view key,
+                        std::string_view def);
 // Val of the key's text; the default only when the key is missing.
 double ReadIniNumber(const IniFile& ini, std::string_view section, std::string_view key, double def);
 // The operating level a "Level" value stands for: 0 and below -> 1, 3 and above -> 2.

@@ -8,12 +8,12 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::array kCellDefinition = {"Save"sv, "Load"sv, "Print"sv, "WritePrint"sv, "Resize"sv};
-constexpr std::array kRobot = {"Online"sv, "Link"sv,   "InitTele"sv, "EndTele"sv, "NewPos"sv, "Print"sv,
-                               "WritePrint"sv, "Send"sv, "Copy"sv,   "inverse"sv, "Insert"sv, "Delete"sv,
-                               "Clear"sv,  "Resize"sv, "Save"sv,     "Load"sv};
-constexpr std::array kCnc = {"GetRem"sv, "Paste"sv,  "Append"sv, "Export"sv, "Print"sv,    "WritePrint"sv,
-                             "Insert"sv, "Delete"sv, "Clear"sv,  "Resize"sv, "CopyD"sv,    "Copy"sv,
-                             "GetD"sv,   "Get"sv,    "Save"sv,   "DummyLoad"sv, "Load"sv, "LoadOld"sv};
+constexpr std::array kRobot = {"Online"sv,     "Link"sv,   "InitTele"sv, "EndTele"sv, "NewPos"sv, "Print"sv,
+                               "WritePrint"sv, "Send"sv,   "Copy"sv,     "inverse"sv, "Insert"sv, "Delete"sv,
+                               "Clear"sv,      "Resize"sv, "Save"sv,     "Load"sv};
+constexpr std::array kCnc = {"GetRem"sv, "Paste"sv,  "Append"sv, "Export"sv,    "Print"sv, "WritePrint"sv,
+                             "Insert"sv, "Delete"sv, "Clear"sv,  "Resize"sv,    "CopyD"sv, "Copy"sv,
+                             "GetD"sv,   "Get"sv,    "Save"sv,   "DummyLoad"sv, "Load"sv,  "LoadOld"sv};
 constexpr std::array kSubroutine = {"Print"sv, "WritePrint"sv, "Copy"sv, "Insert"sv, "Delete"sv,
                                     "Clear"sv, "Resize"sv,     "Save"sv, "Load"sv};
 constexpr std::array kStatus = {"Print"sv, "Resize"sv};

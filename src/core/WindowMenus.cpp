@@ -71,18 +71,25 @@ Menu BuildFileMenu(WindowKind kind, std::string_view name) {
 
 Menu BuildCellMenu(WindowKind kind) {
   Menu m = MakeMenu(22);
-  static constexpr const char* kAdd[] = {"Add Corvin",    "Add Osprane",    "Add Quillon",    "Add Kelvarn 1",
-                                         "Add Kelvarn 2", "Add Morvane 1",  "Add Morvane 2",  "Add Quarn Mill",
-                                         "Add Quarn Lathe", "Add Expander", "Add Osprane on Slide"};
+  static constexpr const char* kAdd[] = {"Add Corvin",    "Add Osprane",         "Add Quillon",
+                                         "Add Kelvarn 1", "Add Kelvarn 2",       "Add Morvane 1",
+                                         "Add Morvane 2", "Add Quarn Mill",      "Add Quarn Lathe",
+                                         "Add Expander",  "Add Osprane on Slide"};
   for (int i = 0; i <= 10; ++i) {
     Set(m, i, kAdd[i]);
     if (i >= 2) m[static_cast<std::size_t>(i)].Enabled = AddsEveryKind(kind);
   }
   if (kind == WindowKind::CellDefinition) m[10].Visible = false;
   Set(m, 12, "-");
-  static constexpr const char* kSub[] = {"Add Conveyor",           "Add Index Table",         "Add Dispenser",
-                                         "Add Analog Width Gauge", "Add Digital Width Gauge", "Add Analog Height Gauge",
-                                         "Add Digital Height Gauge", "Add Digital Sensor",    "Add Analog Sensor"};
+  static constexpr const char* kSub[] = {"Add Conveyor",
+                                         "Add Index Table",
+                                         "Add Dispenser",
+                                         "Add Analog Width Gauge",
+                                         "Add Digital Width Gauge",
+                                         "Add Analog Height Gauge",
+                                         "Add Digital Height Gauge",
+                                         "Add Digital Sensor",
+                                         "Add Analog Sensor"};
   for (int i = 0; i < 9; ++i) Set(m, menu::kFirstSubDeviceItem + i, kSub[i]);
   m[16].Enabled = AddsEveryKind(kind);  // analog width gauge
   m[18].Enabled = AddsEveryKind(kind);  // analog height gauge
@@ -108,7 +115,8 @@ Menu BuildOptionsMenu(WindowKind kind) {
   Set(m, option::kShowDeviceGraphics, "Show Device &Graphics");
   Set(m, option::kShowWorkcellStatus,
       kind == WindowKind::Subroutine ? "Show &Workcell Status - Teska_ed" : "Show &Workcell Status");
-  Set(m, option::kShowTeskaCueCard, kind == WindowKind::Robot ? "Show Teska Cue Card - Corvin" : "Show Teska Cue Card");
+  Set(m, option::kShowTeskaCueCard,
+      kind == WindowKind::Robot ? "Show Teska Cue Card - Corvin" : "Show Teska Cue Card");
   Set(m, option::kShowMillCueCard, "Show Quarn Mill Cue Card");
   Set(m, option::kShowLatheCueCard, "Show Quarn Lathe Cue Card");
   Set(m, 5, "-");
@@ -154,7 +162,8 @@ WindowMenus BuildWindowMenus(std::optional<WindowKind> kind, std::string_view na
   WindowMenus menus;
   if (!kind) {
     menus.Help = BuildHelpMenu(false);
-    menus.FileMenuVisible = menus.CellMenuVisible = menus.WindowMenuVisible = menus.OptionsMenuVisible = false;
+    menus.FileMenuVisible = menus.CellMenuVisible = menus.WindowMenuVisible = menus.OptionsMenuVisible =
+        false;
     return menus;
   }
   menus.File = BuildFileMenu(*kind, name);
@@ -224,11 +233,13 @@ void RefreshWindowMenus(const Workcell& cell, WindowKind kind, int iniLevel, Win
   if (kind == WindowKind::Robot) {
     const bool level1 = cell.OperatingLevel == 1;
     Menu& f = menus.File;
-    Show(f, {menu::kNewProject, menu::kSaveProject, menu::kSaveProjectAs, menu::kPrinterSetup, menu::kColour,
-             menu::kFont},
+    Show(f,
+         {menu::kNewProject, menu::kSaveProject, menu::kSaveProjectAs, menu::kPrinterSetup, menu::kColour,
+          menu::kFont},
          !level1);
     Show(f, {menu::kOpenProject, 4}, !(level1 && iniLevel == 1));
-    Show(f, {menu::kLoadWindow, menu::kSaveWindow, menu::kSaveWindowAs, 10, menu::kPrint, 13, menu::kExit}, true);
+    Show(f, {menu::kLoadWindow, menu::kSaveWindow, menu::kSaveWindowAs, 10, menu::kPrint, 13, menu::kExit},
+         true);
     Show(menus.Options, {0, 1, 2, 3, 4, 5}, !level1);
     menus.WindowMenuVisible = !level1;
     menus.CellMenuVisible = !level1;
@@ -237,7 +248,8 @@ void RefreshWindowMenus(const Workcell& cell, WindowKind kind, int iniLevel, Win
 
   // The Cell menu's sub-device and edit items need a cell to work on.
   const bool empty = !HasUsedDevice(cell) && !HasUsedSubDevice(cell);
-  for (int i = 12; i <= menu::kLastSubDeviceItem; ++i) menus.Cell[static_cast<std::size_t>(i)].Visible = !empty;
+  for (int i = 12; i <= menu::kLastSubDeviceItem; ++i)
+    menus.Cell[static_cast<std::size_t>(i)].Visible = !empty;
   // A device window deletes its own device; the cell definition picks the row.
   const bool ownDelete = IsDeviceWindow(kind) && !empty;
   Show(menus.CellEdit, {menu::kCellEditSeparator, menu::kCellDelete}, ownDelete);

@@ -1,9 +1,9 @@
 #include "core/WindowModel.h"
 
-#include "core/Text.h"
-
 #include <algorithm>
 #include <cctype>
+
+#include "core/Text.h"
 
 namespace teska::core {
 

@@ -103,8 +103,9 @@ std::string Workcell::DeviceName(int entry) const {
 }
 
 std::string Workcell::DeviceMenuCaption(int entry) const {
-  const std::string name =
-      entry >= 0 && entry < static_cast<int>(Devices.size()) ? Devices[static_cast<std::size_t>(entry)].Name : "";
+  const std::string name = entry >= 0 && entry < static_cast<int>(Devices.size())
+                               ? Devices[static_cast<std::size_t>(entry)].Name
+                               : "";
   return "&" + std::to_string(entry + 1) + " " + name;
 }
 
@@ -136,8 +137,8 @@ WindowModel* Workcell::DeviceWindow(int entry) {
   return (*windows)[static_cast<std::size_t>(e.TableIndex)].get();
 }
 
-int Workcell::TakeFreeSlot(std::vector<DeviceRecord>& table, std::vector<std::unique_ptr<WindowModel>>& windows,
-                           WindowKind windowKind) {
+int Workcell::TakeFreeSlot(std::vector<DeviceRecord>& table,
+                           std::vector<std::unique_ptr<WindowModel>>& windows, WindowKind windowKind) {
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (table[i].Free == -1) return static_cast<int>(i);
   }
@@ -157,7 +158,8 @@ void Workcell::BindChannel(int entry, std::int16_t k, std::int16_t address) {
   m_services.channels->BindChannel(channel, k, address);
   // A robot's channel takes the robot's teach mode with it.
   for (const DeviceRecord& r : Robots) {
-    if (r.Free == 0 && r.EntryIndex == entry && k != kind::kFree) m_services.channels->SetTeachMode(channel, r.TeachMode);
+    if (r.Free == 0 && r.EntryIndex == entry && k != kind::kFree)
+      m_services.channels->SetTeachMode(channel, r.TeachMode);
   }
 }
 
@@ -165,7 +167,9 @@ bool Workcell::InstallDevice(std::int16_t k, int& entry) {
   BusyPointer busy(m_services.prompts);
   if (entry < 0) {
     entry = 0;
-    while (entry < static_cast<int>(Devices.size()) && Devices[static_cast<std::size_t>(entry)].Kind != kind::kFree) ++entry;
+    while (entry < static_cast<int>(Devices.size()) &&
+           Devices[static_cast<std::size_t>(entry)].Kind != kind::kFree)
+      ++entry;
     if (entry == static_cast<int>(Devices.size())) Devices.emplace_back();
   } else if (entry >= static_cast<int>(Devices.size())) {
     Devices.resize(static_cast<std::size_t>(entry) + 1);
@@ -189,7 +193,8 @@ bool Workcell::InstallDevice(std::int16_t k, int& entry) {
       r.Name = e.Name;
       r.AxisScale.fill(1.0F);
       BindChannel(entry, k, e.Address);
-      if (Options[option::kShowDeviceGraphics] != 0 && m_services.host) m_services.host->LoadGraphicsWindows();
+      if (Options[option::kShowDeviceGraphics] != 0 && m_services.host)
+        m_services.host->LoadGraphicsWindows();
       WindowModel& w = *RobotWindows[static_cast<std::size_t>(slot)];
       w.Caption = e.Name;
       e.TableIndex = static_cast<std::int16_t>(slot);
@@ -450,7 +455,8 @@ int Workcell::FindSubDevice(int n, std::int16_t subKind) const {
 
 bool Workcell::IsConnected(int index, int slot) const {
   if (index < 0 || index >= static_cast<int>(SubDevices.size()) || slot < 0 || slot >= 6) return false;
-  const std::int16_t d = SubDevices[static_cast<std::size_t>(index)].ConnDevice[static_cast<std::size_t>(slot)];
+  const std::int16_t d =
+      SubDevices[static_cast<std::size_t>(index)].ConnDevice[static_cast<std::size_t>(slot)];
   return d >= 1 && d <= static_cast<int>(Devices.size());
 }
 
@@ -491,9 +497,12 @@ std::string Workcell::CheckInvariants() const {
     return fail("robot window tables differ in length from Robots");
   }
   if (CncWindows.size() != CncMachines.size()) return fail("CncWindows differs in length from CncMachines");
-  if (ExpanderWindows.size() != Expanders.size()) return fail("ExpanderWindows differs in length from Expanders");
-  if (SubroutineWindows.size() != Subroutines.size()) return fail("SubroutineWindows differs from Subroutines");
-  for (const auto* windows : {&RobotWindows, &RobotXyzWindows, &CncWindows, &ExpanderWindows, &SubroutineWindows}) {
+  if (ExpanderWindows.size() != Expanders.size())
+    return fail("ExpanderWindows differs in length from Expanders");
+  if (SubroutineWindows.size() != Subroutines.size())
+    return fail("SubroutineWindows differs from Subroutines");
+  for (const auto* windows :
+       {&RobotWindows, &RobotXyzWindows, &CncWindows, &ExpanderWindows, &SubroutineWindows}) {
     for (const auto& w : *windows)
       if (!w) return fail("a window slot has no window object");
   }

@@ -14,7 +14,8 @@ namespace teska::hardware {
 
 using core::Trim;
 
-std::vector<SimulatedModuleEntry> ParseSimulatedModules(std::string_view text, std::vector<std::string>& ignored) {
+std::vector<SimulatedModuleEntry> ParseSimulatedModules(std::string_view text,
+                                                        std::vector<std::string>& ignored) {
   std::vector<SimulatedModuleEntry> modules;
   while (!text.empty()) {
     const std::size_t comma = text.find(',');
@@ -23,7 +24,8 @@ std::vector<SimulatedModuleEntry> ParseSimulatedModules(std::string_view text, s
     if (item.empty()) continue;
     const std::size_t colon = item.find(':');
     const std::string_view number = Trim(item.substr(0, colon));
-    const std::string_view controller = colon == std::string_view::npos ? "None" : Trim(item.substr(colon + 1));
+    const std::string_view controller =
+        colon == std::string_view::npos ? "None" : Trim(item.substr(colon + 1));
     SimulatedModuleEntry entry;
     entry.DeviceNumber = core::IsNumeric(number) ? core::LeadingInt(number) : 0;
     bool ok = entry.DeviceNumber >= 1 && entry.DeviceNumber <= 8;
@@ -35,8 +37,9 @@ std::vector<SimulatedModuleEntry> ParseSimulatedModules(std::string_view text, s
       ok = false;
     }
     // Two modules with the same switches could never both be told apart.
-    ok = ok && std::none_of(modules.begin(), modules.end(),
-                            [&](const SimulatedModuleEntry& m) { return m.DeviceNumber == entry.DeviceNumber; });
+    ok = ok && std::none_of(modules.begin(), modules.end(), [&](const SimulatedModuleEntry& m) {
+           return m.DeviceNumber == entry.DeviceNumber;
+         });
     if (ok) {
       modules.push_back(entry);
     } else {
@@ -61,14 +64,16 @@ UsbSettings ReadUsbSettings(const core::IniFile& ini) {
   } else {
     settings.Ignored.push_back(std::string(kBackendKey) + "=" + backend);
   }
-  settings.Modules = ParseSimulatedModules(ini.ReadText(kIniSection, kModulesKey, kDefaultModules), settings.Ignored);
+  settings.Modules =
+      ParseSimulatedModules(ini.ReadText(kIniSection, kModulesKey, kDefaultModules), settings.Ignored);
   return settings;
 }
 
 std::unique_ptr<SimulatedUsbModules> MakeSimulatedModules(const std::vector<SimulatedModuleEntry>& modules) {
   auto sim = std::make_unique<SimulatedUsbModules>();
   for (std::size_t i = 0; i < modules.size(); ++i) {
-    sim->AddModule("QUSB-" + std::to_string(i), IdentityOfDeviceNumber(modules[i].DeviceNumber), modules[i].Controller);
+    sim->AddModule("QUSB-" + std::to_string(i), IdentityOfDeviceNumber(modules[i].DeviceNumber),
+                   modules[i].Controller);
   }
   return sim;
 }

@@ -52,7 +52,8 @@ struct UsbSettings {
   std::vector<std::string> Ignored;
 };
 
-std::vector<SimulatedModuleEntry> ParseSimulatedModules(std::string_view text, std::vector<std::string>& ignored);
+std::vector<SimulatedModuleEntry> ParseSimulatedModules(std::string_view text,
+                                                        std::vector<std::string>& ignored);
 UsbSettings ReadUsbSettings(const core::IniFile& ini);
 // The simulated modules of the settings, named "QUSB-0", "QUSB-1", … in order.
 std::unique_ptr<SimulatedUsbModules> MakeSimulatedModules(const std::vector<SimulatedModuleEntry>& modules);

@@ -54,7 +54,8 @@ IoLayer::Channel* IoLayer::ChannelOf(std::int16_t device) {
 }
 
 void IoLayer::Show(std::string_view text, std::string_view title) {
-  if (m_services.prompts) m_services.prompts->MessageBox(text, title, core::MsgButtons::Ok, core::MsgIcon::Exclamation);
+  if (m_services.prompts)
+    m_services.prompts->MessageBox(text, title, core::MsgButtons::Ok, core::MsgIcon::Exclamation);
 }
 
 // --- Start-up ----------------------------------------------------------------
@@ -112,8 +113,8 @@ bool IoLayer::SetUpModule(const std::string& name) {
   const int passes = SpeedTest(name);
   if (passes < 0) return false;
   m_lastSpeed = passes;
-  Show(name + "  is connected. \n\nDev No = " + std::to_string(number) + "\n\nSpeed = " + std::to_string(passes) +
-           " hectocycles",
+  Show(name + "  is connected. \n\nDev No = " + std::to_string(number) +
+           "\n\nSpeed = " + std::to_string(passes) + " hectocycles",
        "   USB Initialising   ");
   m_online = -1;
   return true;
@@ -148,7 +149,8 @@ bool IoLayer::SpeedAccess(const std::string& name, Direction dir) {
     lib.QuickUsbReadPort(h, 1, &value, &length);
   }
   if (lib.QuickUsbClose(h) == 0) {
-    HardwareFault(dir == Direction::Out ? std::string("Cannot close device  ") : "Cannot close device:" + name, title);
+    HardwareFault(
+        dir == Direction::Out ? std::string("Cannot close device  ") : "Cannot close device:" + name, title);
     return false;
   }
   return true;
@@ -275,7 +277,8 @@ void IoLayer::ReadDeviceInputs(std::int16_t device, DeviceInputs& p) {
     for (int k = 0; k <= 1; ++k) {
       const std::uint8_t low = ReadRegister(device, static_cast<std::uint8_t>(140 + 2 * k));
       const std::uint8_t high = ReadRegister(device, static_cast<std::uint8_t>(141 + 2 * k));
-      p[static_cast<std::size_t>(16 + k)] = static_cast<std::int16_t>(high * 255 + low);  // 255: the controller's scale
+      p[static_cast<std::size_t>(16 + k)] =
+          static_cast<std::int16_t>(high * 255 + low);  // 255: the controller's scale
     }
     W(device, 3, 198);
     W(device, 2, 6);
@@ -335,7 +338,8 @@ void IoLayer::PulseDeviceOutput(std::int16_t device, int line, std::int16_t coun
 
 std::int32_t IoLayer::ReadGaugeValue(std::int16_t device, int readLine, int /*outLine*/) {
   Channel* ch = ChannelOf(device);
-  if (!IsOnline() || ch == nullptr || ch->Kind != core::kind::kCorvin || readLine < 0 || readLine > 7) return 0;
+  if (!IsOnline() || ch == nullptr || ch->Kind != core::kind::kCorvin || readLine < 0 || readLine > 7)
+    return 0;
   std::int32_t sum = 0;
   for (int i = 0; i < 24; ++i) {
     W(device, 2, 1);
@@ -408,7 +412,8 @@ bool IoLayer::EmergencyStop() {
   bool carryOn = false;
   if (answer == core::Answer::Yes) {
     carryOn = true;
-    if (m_cell && m_cell->CurrentRobot >= 0 && m_cell->CurrentRobot < static_cast<int>(m_cell->Robots.size())) {
+    if (m_cell && m_cell->CurrentRobot >= 0 &&
+        m_cell->CurrentRobot < static_cast<int>(m_cell->Robots.size())) {
       const core::DeviceRecord& robot = m_cell->Robots[static_cast<std::size_t>(m_cell->CurrentRobot)];
       const auto entry = static_cast<std::size_t>(robot.EntryIndex);
       if (robot.Free == 0 && (robot.Kind == core::kind::kOsprane || robot.Kind == core::kind::kOspranePlus) &&
@@ -435,7 +440,8 @@ void IoLayer::StopDevices(bool executionRunning) {
   for (const core::DeviceRecord& r : m_cell->CncMachines) {
     if (r.Free != 0 || r.EntryIndex < 0 || r.EntryIndex >= static_cast<int>(m_cell->Devices.size())) continue;
     RobotStatus s{};
-    if (const Channel* ch = ChannelOf(r.EntryIndex)) std::copy(ch->Record.begin(), ch->Record.end(), s.begin());
+    if (const Channel* ch = ChannelOf(r.EntryIndex))
+      std::copy(ch->Record.begin(), ch->Record.end(), s.begin());
     ReadRobotStatus(r.EntryIndex, s);
     if ((s[status::kFlags] & cncflag::kExecuting) != 0) {
       SendCncCommand(r.EntryIndex, 80, 4);
@@ -449,7 +455,8 @@ void IoLayer::StopDevices(bool executionRunning) {
     const Channel* ch = ChannelOf(static_cast<std::int16_t>(d));
     // An arm whose address has no module cannot be reached; its stop is not a
     // port failure.
-    if ((k == core::kind::kOsprane || k == core::kind::kOspranePlus) && ch != nullptr && !ch->ModuleName.empty()) {
+    if ((k == core::kind::kOsprane || k == core::kind::kOspranePlus) && ch != nullptr &&
+        !ch->ModuleName.empty()) {
       SendRobotCommand(static_cast<std::int16_t>(d), 80, 46);
     }
   }

@@ -147,7 +147,9 @@ class IoLayer : public core::DeviceChannels {
   Channel* ChannelOf(std::int16_t device);
   // One byte through the channel's module: open, transfer, close.
   bool Transfer(std::int16_t channel, std::uint8_t port, std::uint8_t* value, Direction dir);
-  void W(std::int16_t channel, std::uint8_t port, std::uint8_t value) { WriteDevicePort(channel, port, value); }
+  void W(std::int16_t channel, std::uint8_t port, std::uint8_t value) {
+    WriteDevicePort(channel, port, value);
+  }
   std::uint8_t R(std::int16_t channel) { return ReadDevicePort(channel, 1); }
   void WriteCorvinLatch(std::int16_t channel, std::uint8_t latch);
   void WriteOspraneByte(std::int16_t channel, std::uint8_t reg, std::uint8_t value);

@@ -97,7 +97,8 @@ void OspraneWrist(RobotStatus& s, int d, int e, int mode) {
 }
 
 bool Simulated(const RobotStatus& s) {
-  return s[status::kConnection] == connection::kNotConnected || s[status::kConnection] == connection::kOffline;
+  return s[status::kConnection] == connection::kNotConnected ||
+         s[status::kConnection] == connection::kOffline;
 }
 
 }  // namespace
@@ -106,13 +107,15 @@ void IoLayer::ReadRobotStatus(std::int16_t device, RobotStatus& s) {
   Channel* ch = ChannelOf(device);
   if (ch == nullptr) return;
   const std::int16_t kind = ch->Kind;
-  const bool arm = kind == core::kind::kCorvin || kind == core::kind::kOsprane || kind == core::kind::kOspranePlus;
+  const bool arm =
+      kind == core::kind::kCorvin || kind == core::kind::kOsprane || kind == core::kind::kOspranePlus;
   const bool cnc = kind == core::kind::kQuarnMill || kind == core::kind::kQuarnLathe;
   if (!arm && !cnc) return;
   // Once a hardware fault has taken the program offline (before or during
   // this read) nothing answers any more.
   const auto lostIfOffline = [&] {
-    if (!IsOnline() && s[status::kConnection] == connection::kOnline) s[status::kConnection] = connection::kNotConnected;
+    if (!IsOnline() && s[status::kConnection] == connection::kOnline)
+      s[status::kConnection] = connection::kNotConnected;
   };
   if (cnc) {
     if (IsOnline() && m_services.machines) m_services.machines->ReadMachineStatus(device, s);
@@ -124,8 +127,9 @@ void IoLayer::ReadRobotStatus(std::int16_t device, RobotStatus& s) {
     if (IsOnline()) ReadCorvin(device, s);
     lostIfOffline();
     if (Simulated(s)) Simulate(device, s, 6);
-    s[status::kFlags] = std::abs(s[0] - s[10]) < 4 && std::abs(s[1] - s[11]) < 5 && std::abs(s[2] - s[12]) < 4 &&
-                                std::abs(s[3] - s[13]) < 5 && std::abs(s[4] - s[14]) < 5
+    s[status::kFlags] = std::abs(s[0] - s[10]) < 4 && std::abs(s[1] - s[11]) < 5 &&
+                                std::abs(s[2] - s[12]) < 4 && std::abs(s[3] - s[13]) < 5 &&
+                                std::abs(s[4] - s[14]) < 5
                             ? 1
                             : 0;
   } else {
@@ -136,7 +140,8 @@ void IoLayer::ReadRobotStatus(std::int16_t device, RobotStatus& s) {
     if (Simulated(s)) {
       Simulate(device, s, 20);
       bool reached = true;
-      for (std::size_t i = 0; i < 8; ++i) reached = reached && s[status::kActual + i] == s[status::kTarget + i];
+      for (std::size_t i = 0; i < 8; ++i)
+        reached = reached && s[status::kActual + i] == s[status::kTarget + i];
       s[status::kFlags] = reached ? 1 : 0;
     }
   }

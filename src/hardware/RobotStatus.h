@@ -13,18 +13,18 @@ using RobotStatus = std::array<std::int16_t, 31>;
 inline constexpr std::size_t kChannelRecordSize = 30;
 
 namespace status {
-inline constexpr std::size_t kTarget = 0;         // 0..7 commanded values
-inline constexpr std::size_t kActual = 10;        // 10..17 actual values
+inline constexpr std::size_t kTarget = 0;   // 0..7 commanded values
+inline constexpr std::size_t kActual = 10;  // 10..17 actual values
 inline constexpr std::size_t kGripperActual = 15;
-inline constexpr std::size_t kWristA = 16;        // derived wrist values
+inline constexpr std::size_t kWristA = 16;  // derived wrist values
 inline constexpr std::size_t kWristB = 17;
 inline constexpr std::size_t kControllerKind = 20;
 inline constexpr std::size_t kMode = 21;
-inline constexpr std::size_t kConnection = 22;    // 0 not connected, 1 online, 2 offline
+inline constexpr std::size_t kConnection = 22;  // 0 not connected, 1 online, 2 offline
 inline constexpr std::size_t kPendant = 23;
-inline constexpr std::size_t kFlags = 24;         // robots: 1 in position; CNC: flag bits
-inline constexpr std::size_t kMoreData = 25;      // CNC: the machine asks for program data
-inline constexpr std::size_t kCncBlock = 10;      // CNC: number of the block being executed
+inline constexpr std::size_t kFlags = 24;     // robots: 1 in position; CNC: flag bits
+inline constexpr std::size_t kMoreData = 25;  // CNC: the machine asks for program data
+inline constexpr std::size_t kCncBlock = 10;  // CNC: number of the block being executed
 }  // namespace status
 
 namespace connection {

@@ -77,18 +77,14 @@ void SimulatedCorvin::PortWritten(const BusLines& before, const BusLines& now, i
 std::uint8_t SimulatedCorvin::DataIn(const BusLines& now) {
   if ((now.Ports[2] & kReadEnable) == 0 || (now.Ports[3] & kLatchStrobe) == 0) return 0;
   switch (now.Ports[3] & 0x7F) {
-    case 0:
-      return m_pendant[SelectedChannel()];
+    case 0: return m_pendant[SelectedChannel()];
     case 1:
       // Axis 0 is read first and once per poll: the arm moves on each one.
       if (SelectedChannel() == 0) Step();
       return m_actual[SelectedChannel()];
-    case 2:
-      return m_pendantPresent ? 0x04 : 0x00;
-    case 3:
-      return Inputs();
-    default:
-      return 0;
+    case 2: return m_pendantPresent ? 0x04 : 0x00;
+    case 3: return Inputs();
+    default: return 0;
   }
 }
 
@@ -146,12 +142,8 @@ void SimulatedOsprane::PortWritten(const BusLines& before, const BusLines& now, 
   if (port != 2 || before.Ports[2] == now.Ports[2]) return;
   const std::uint8_t reg = now.Ports[3];
   switch (now.Ports[2]) {
-    case kWriteStrobe:
-      RegisterWritten(reg, now.Ports[0]);
-      break;
-    case kSelectStrobe:
-      m_bank = reg;
-      break;
+    case kWriteStrobe: RegisterWritten(reg, now.Ports[0]); break;
+    case kSelectStrobe: m_bank = reg; break;
     case kReadStrobe: {
       if (m_bank == kBankInputs) {
         m_dataOut = Inputs();
@@ -175,8 +167,7 @@ void SimulatedOsprane::PortWritten(const BusLines& before, const BusLines& now, 
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

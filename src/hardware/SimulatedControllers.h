@@ -73,7 +73,9 @@ class SimulatedCorvin : public SimulatedController {
   std::uint8_t OutputLatch() const { return m_outputLatch; }
   std::uint8_t ChannelSelect() const { return m_channelSelect; }
   void SetPendant(bool present) { m_pendantPresent = present; }
-  void SetPendantValue(int channel, std::uint8_t value) { m_pendant.at(static_cast<std::size_t>(channel)) = value; }
+  void SetPendantValue(int channel, std::uint8_t value) {
+    m_pendant.at(static_cast<std::size_t>(channel)) = value;
+  }
 
  private:
   std::size_t SelectedChannel() const { return m_channelSelect & 0x07U; }

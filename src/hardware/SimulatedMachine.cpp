@@ -15,7 +15,8 @@ void PutText(std::array<char, N>& field, std::string_view text) {
 
 }  // namespace
 
-void SimulatedMachine::setbuffer(std::int16_t device, std::span<const std::uint8_t, core::kTransferBlockSize> block,
+void SimulatedMachine::setbuffer(std::int16_t device,
+                                 std::span<const std::uint8_t, core::kTransferBlockSize> block,
                                  std::int16_t first) {
   Record("setbuffer", device);
   Machine& m = At(device);
@@ -118,7 +119,8 @@ bool SimulatedMachine::ReadMachineStatus(std::int16_t device, RobotStatus& statu
   if (m.Executing) flags |= cncflag::kExecuting;
   if (m.Paused) flags |= cncflag::kPaused;
   if (m.Aborted) flags |= cncflag::kAborted;
-  if (status[status::kConnection] == connection::kNotConnected) status[status::kConnection] = connection::kOnline;
+  if (status[status::kConnection] == connection::kNotConnected)
+    status[status::kConnection] = connection::kOnline;
   status[status::kFlags] = flags;
   status[status::kCncBlock] = m.BlockNumber;
   status[status::kMoreData] = (m.Executing && m.BlocksReceived > 0 && m.Received.size() < kLowWater) ? 1 : 0;
@@ -138,14 +140,9 @@ void SimulatedMachine::SendMachineCommand(std::int16_t device, std::int16_t reg,
       m.Received.clear();
       m.BlocksReceived = 0;
       break;
-    case 6:
-      m.Paused = m.Executing;
-      break;
-    case 8:
-      m.Paused = false;
-      break;
-    default:
-      break;
+    case 6: m.Paused = m.Executing; break;
+    case 8: m.Paused = false; break;
+    default: break;
   }
 }
 

@@ -74,7 +74,8 @@ class SimulatedMachine : public core::MachineDriver, public CncMachineLink {
                  std::int16_t first) override;
   void setemerstop() override;
   void clearEmerstop() override;
-  void setcalib(std::int16_t device, std::int16_t x, std::int16_t y, std::int16_t z, std::int16_t flag) override;
+  void setcalib(std::int16_t device, std::int16_t x, std::int16_t y, std::int16_t z,
+                std::int16_t flag) override;
   void setbacklash(std::int16_t device, std::int16_t x, std::int16_t y, std::int16_t z) override;
   void readId(std::int16_t device, core::CncIdentity& id) override;
   void SetLatheCalib(std::int16_t device, const core::LatheRecord& record) override;

@@ -41,7 +41,8 @@ std::vector<std::string> SimulatedUsbModules::Traffic() const {
 }
 
 std::size_t SimulatedUsbModules::CountOf(Op op) const {
-  return static_cast<std::size_t>(std::count_if(m_log.begin(), m_log.end(), [op](const Access& a) { return a.Kind == op; }));
+  return static_cast<std::size_t>(
+      std::count_if(m_log.begin(), m_log.end(), [op](const Access& a) { return a.Kind == op; }));
 }
 
 void SimulatedUsbModules::FailNext(Op op, int n) { m_failures[static_cast<std::size_t>(op)] = n; }

@@ -43,8 +43,12 @@ class SimulatedUsbModules : public UsbModuleLibrary {
   SimulatedCorvin* Corvin(int module) const;
   SimulatedOsprane* Osprane(int module) const;
   // The port bytes as last written (port 1 as last read).
-  std::uint8_t PortValue(int module, int port) const { return At(module).Lines.Ports.at(static_cast<std::size_t>(port)); }
-  std::uint8_t PortDirection(int module, int port) const { return At(module).Directions.at(static_cast<std::size_t>(port)); }
+  std::uint8_t PortValue(int module, int port) const {
+    return At(module).Lines.Ports.at(static_cast<std::size_t>(port));
+  }
+  std::uint8_t PortDirection(int module, int port) const {
+    return At(module).Directions.at(static_cast<std::size_t>(port));
+  }
   bool IsOpen(int module) const { return At(module).OpenCount > 0; }
 
   // --- Access log ---
@@ -68,7 +72,8 @@ class SimulatedUsbModules : public UsbModuleLibrary {
   int QuickUsbWritePortDir(UsbHandle handle, std::uint16_t port, std::uint8_t mask) override;
   int QuickUsbWritePort(UsbHandle handle, std::uint16_t port, const std::uint8_t* data,
                         std::uint16_t length) override;
-  int QuickUsbReadPort(UsbHandle handle, std::uint16_t port, std::uint8_t* data, std::uint16_t* length) override;
+  int QuickUsbReadPort(UsbHandle handle, std::uint16_t port, std::uint8_t* data,
+                       std::uint16_t* length) override;
 
  private:
   struct Module {

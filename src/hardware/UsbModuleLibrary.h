@@ -28,7 +28,8 @@ class UsbModuleLibrary {
   virtual int QuickUsbWritePortDir(UsbHandle handle, std::uint16_t port, std::uint8_t mask) = 0;
   virtual int QuickUsbWritePort(UsbHandle handle, std::uint16_t port, const std::uint8_t* data,
                                 std::uint16_t length) = 0;
-  virtual int QuickUsbReadPort(UsbHandle handle, std::uint16_t port, std::uint8_t* data, std::uint16_t* length) = 0;
+  virtual int QuickUsbReadPort(UsbHandle handle, std::uint16_t port, std::uint8_t* data,
+                               std::uint16_t* length) = 0;
 };
 
 // The backend when no module library is available: it finds no module and

@@ -64,7 +64,9 @@ class LogLink {
  public:
   virtual ~LogLink() = default;
   // Stands in for the link until the link layer exists: every cell is empty.
-  virtual LinkAnswer Request(const std::string& /*topic*/, const std::string& /*item*/) { return {true, "\r", {}}; }
+  virtual LinkAnswer Request(const std::string& /*topic*/, const std::string& /*item*/) {
+    return {true, "\r", {}};
+  }
 };
 
 // The default printer; printing errors are the printer's to ignore.

@@ -36,7 +36,8 @@ void Interpreter::SetStatementHandler(Stmt statement, StatementHandler handler) 
 
 Interpreter::ThreadView& Interpreter::View(int subroutine) {
   if (m_views.size() < m_cell.Subroutines.size()) m_views.resize(m_cell.Subroutines.size());
-  if (static_cast<std::size_t>(subroutine) >= m_views.size()) m_views.resize(static_cast<std::size_t>(subroutine) + 1);
+  if (static_cast<std::size_t>(subroutine) >= m_views.size())
+    m_views.resize(static_cast<std::size_t>(subroutine) + 1);
   return m_views[static_cast<std::size_t>(subroutine)];
 }
 
@@ -166,7 +167,8 @@ bool Interpreter::ChooseOnline() {
   };
   auto allConnected = [&] {
     bool connected = true;
-    forEachRobot([&](int slot, core::DeviceRecord&) { connected = connected && devices.RobotConnected(slot); });
+    forEachRobot(
+        [&](int slot, core::DeviceRecord&) { connected = connected && devices.RobotConnected(slot); });
     forEachCnc([&](int slot) { connected = connected && devices.CncConnected(slot); });
     return connected;
   };
@@ -226,7 +228,8 @@ void Interpreter::Pause() {
   if (!Running() || m_paused) return;
   m_paused = true;
   for (std::size_t i = 0; i < m_cell.Subroutines.size(); ++i) {
-    if (m_cell.Subroutines[i].RunState != 0) SetCaption(static_cast<int>(i), RunningCaption(static_cast<int>(i)));
+    if (m_cell.Subroutines[i].RunState != 0)
+      SetCaption(static_cast<int>(i), RunningCaption(static_cast<int>(i)));
   }
 }
 
@@ -234,7 +237,8 @@ void Interpreter::Continue() {
   if (!m_paused) return;
   m_paused = false;
   for (std::size_t i = 0; i < m_cell.Subroutines.size(); ++i) {
-    if (m_cell.Subroutines[i].RunState != 0) SetCaption(static_cast<int>(i), RunningCaption(static_cast<int>(i)));
+    if (m_cell.Subroutines[i].RunState != 0)
+      SetCaption(static_cast<int>(i), RunningCaption(static_cast<int>(i)));
   }
 }
 
@@ -328,8 +332,7 @@ int Interpreter::ExecuteStep(int subroutine) {
     // message has been shown.
     if (!Running()) return 0;
     switch (outcome.What) {
-      case StepOutcome::Kind::Wait:
-        return -1;
+      case StepOutcome::Kind::Wait: return -1;
       case StepOutcome::Kind::Fail:
         m_lastFailure = outcome.Message;
         if (core::Prompts* prompts = m_cell.Services().prompts) {
@@ -459,22 +462,21 @@ StepOutcome Interpreter::Execute(StepContext& step) {
   const StepOutcome badNumber = StepOutcome::Fail("Range 1 To 99");
 
   switch (StmtOf(line)) {
-    case Stmt::Goto:
-      return StepOutcome::JumpTo(line.Target);
+    case Stmt::Goto: return StepOutcome::JumpTo(line.Target);
     case Stmt::GotoSubroutine:
       if (thread.CallDepth >= kMaxCallDepth) return StepOutcome::Fail("Too many nested subroutines");
-      thread.ReturnLines[static_cast<std::size_t>(thread.CallDepth)] = static_cast<std::int16_t>(step.LineNumber);
+      thread.ReturnLines[static_cast<std::size_t>(thread.CallDepth)] =
+          static_cast<std::int16_t>(step.LineNumber);
       ++thread.CallDepth;
       return StepOutcome::JumpTo(line.Target);
     case Stmt::ReturnFromSubroutine:
       if (thread.CallDepth <= 0) return StepOutcome::Fail("Return without Gosub");
       --thread.CallDepth;
-      line.Target = static_cast<std::int16_t>(thread.ReturnLines[static_cast<std::size_t>(thread.CallDepth)] + 1);
+      line.Target =
+          static_cast<std::int16_t>(thread.ReturnLines[static_cast<std::size_t>(thread.CallDepth)] + 1);
       return StepOutcome::JumpTo(line.Target);
-    case Stmt::StartParallelSubroutine:
-      return StartParallel(step);
-    case Stmt::EndParallelSubroutine:
-      return EndParallel(step);
+    case Stmt::StartParallelSubroutine: return StartParallel(step);
+    case Stmt::EndParallelSubroutine: return EndParallel(step);
     case Stmt::SetFlag:
     case Stmt::ResetFlag: {
       const auto n = flag(line.Field1);
@@ -563,12 +565,9 @@ StepOutcome Interpreter::Execute(StepContext& step) {
       v.LoopLine = kNoLoop;
       return StepOutcome::Next();
     }
-    case Stmt::Else:
-      return SkipBlock(step.Subroutine, step.LineNumber);
-    case Stmt::EndIf:
-      return StepOutcome::Next();
-    case Stmt::Wait:
-      return Wait(step);
+    case Stmt::Else: return SkipBlock(step.Subroutine, step.LineNumber);
+    case Stmt::EndIf: return StepOutcome::Next();
+    case Stmt::Wait: return Wait(step);
     case Stmt::Print:
       if (m_services.printer) m_services.printer->PrintLine(line.Field1);
       m_printerUsed = true;
@@ -582,8 +581,7 @@ StepOutcome Interpreter::Execute(StepContext& step) {
       m_traceOn = on;
       return StepOutcome::Next();
     }
-    default:
-      return Unavailable(line);
+    default: return Unavailable(line);
   }
 }
 

@@ -48,7 +48,8 @@ struct StepOutcome {
   static StepOutcome Next() { return Make(Kind::Next); }
   static StepOutcome JumpTo(int line) { return Make(Kind::Jump, line); }
   static StepOutcome ContinueAt(int line) { return Make(Kind::ContinueAt, line); }
-  static StepOutcome Fail(std::string message, std::string title = "TESKA", core::MsgIcon icon = core::MsgIcon::None) {
+  static StepOutcome Fail(std::string message, std::string title = "TESKA",
+                          core::MsgIcon icon = core::MsgIcon::None) {
     StepOutcome o = Make(Kind::Fail);
     o.Message = std::move(message);
     o.Title = std::move(title);
@@ -178,7 +179,8 @@ class Interpreter {
   // Moves to the following line; false when the thread ran past its last line.
   bool Advance(int subroutine);
   void GoToLine(int subroutine, int line);
-  core::Answer Ask(const std::string& text, const std::string& title, core::MsgIcon icon, core::Answer fallback);
+  core::Answer Ask(const std::string& text, const std::string& title, core::MsgIcon icon,
+                   core::Answer fallback);
 
   core::Workcell& m_cell;
   core::Clock& m_clock;

@@ -28,7 +28,9 @@ bool IsRobotKind(std::int16_t kind) {
          kind != core::kind::kExpander;
 }
 
-bool IsCncKind(std::int16_t kind) { return kind == core::kind::kQuarnMill || kind == core::kind::kQuarnLathe; }
+bool IsCncKind(std::int16_t kind) {
+  return kind == core::kind::kQuarnMill || kind == core::kind::kQuarnLathe;
+}
 
 class Checker {
  public:
@@ -46,20 +48,16 @@ class Checker {
       if (auto f = CheckField(line, info.Kind(k), line.Field(k))) return f;
     }
     switch (statement) {
-      case Stmt::For:
-        return NextFollows(line);
-      case Stmt::Move:
-        return Move(line);
+      case Stmt::For: return NextFollows(line);
+      case Stmt::Move: return Move(line);
       case Stmt::CalibrateWidthGauge:
         return OnlyDigital(line.Field1, core::subkind::kDigitalWidthGauge,
-                       "May only calibrate digital width gauges");
+                           "May only calibrate digital width gauges");
       case Stmt::CalibrateHeightGauge:
         return OnlyDigital(line.Field1, core::subkind::kDigitalHeightGauge,
-                       "May only calibrate digital height gauges");
-      case Stmt::StartLogFile:
-        return LogCell(line);
-      default:
-        return std::nullopt;
+                           "May only calibrate digital height gauges");
+      case Stmt::StartLogFile: return LogCell(line);
+      default: return std::nullopt;
     }
   }
 
@@ -68,33 +66,22 @@ class Checker {
   // dispenser numbers are not looked up here.
   Failure CheckField(StatementLine& line, FieldKind kind, const std::string& field) const {
     switch (kind) {
-      case FieldKind::Flag:
-        return Numbered(field, kFlagCount, kFlagOrCounterRange);
-      case FieldKind::Counter:
-        return Numbered(field, kCounterCount, kFlagOrCounterRange);
-      case FieldKind::Port:
-        return Numbered(field, kSerialPortCount, kPortRange);
-      case FieldKind::Operand:
-        return Numeric(field);
-      case FieldKind::LoopLetter:
-        return LoopSlot(field) ? std::nullopt : Failure(kLoopLetter);
+      case FieldKind::Flag: return Numbered(field, kFlagCount, kFlagOrCounterRange);
+      case FieldKind::Counter: return Numbered(field, kCounterCount, kFlagOrCounterRange);
+      case FieldKind::Port: return Numbered(field, kSerialPortCount, kPortRange);
+      case FieldKind::Operand: return Numeric(field);
+      case FieldKind::LoopLetter: return LoopSlot(field) ? std::nullopt : Failure(kLoopLetter);
       case FieldKind::LoopBound:
         if (!core::IsNumeric(field)) return kNotNumeric;
         if (!core::ToInt16(core::Val(field))) return "Range -32768 To 32767";
         return std::nullopt;
       case FieldKind::Label:
-      case FieldKind::IfLabel:
-        return Resolve(line, field);
-      case FieldKind::Subroutine:
-        return Parallel(line);
-      case FieldKind::ProgramFile:
-        return ProgramFile(field);
-      case FieldKind::Robot:
-        return Robot(field) ? std::nullopt : Failure("Device not defined");
-      case FieldKind::CncMachine:
-        return Cnc(field) ? std::nullopt : Failure("Device not defined");
-      case FieldKind::Device:
-        return AnyDevice(field);
+      case FieldKind::IfLabel: return Resolve(line, field);
+      case FieldKind::Subroutine: return Parallel(line);
+      case FieldKind::ProgramFile: return ProgramFile(field);
+      case FieldKind::Robot: return Robot(field) ? std::nullopt : Failure("Device not defined");
+      case FieldKind::CncMachine: return Cnc(field) ? std::nullopt : Failure("Device not defined");
+      case FieldKind::Device: return AnyDevice(field);
       case FieldKind::Axis: {
         const double axis = core::Val(field);
         if (!core::IsNumeric(field) || axis != std::floor(axis) || axis < 0 || axis > 8)
@@ -109,8 +96,7 @@ class Checker {
         return SubDeviceExists(field, core::subkind::kAnalogWidthGauge, "Width gauge ");
       case FieldKind::HeightGauge:
         return SubDeviceExists(field, core::subkind::kAnalogHeightGauge, "Height gauge ");
-      default:
-        return std::nullopt;
+      default: return std::nullopt;
     }
   }
 
@@ -134,7 +120,8 @@ class Checker {
 
   Failure AnyDevice(const std::string& field) const {
     const auto e = Device(field);
-    if (!e || m_cell.Devices[static_cast<std::size_t>(*e)].Kind == core::kind::kFree) return "Device not defined";
+    if (!e || m_cell.Devices[static_cast<std::size_t>(*e)].Kind == core::kind::kFree)
+      return "Device not defined";
     return std::nullopt;
   }
 
@@ -345,7 +332,8 @@ CheckResult CheckProgram(core::Workcell& cell, RunTimeLines& lines, RunTables& t
     v.Value = 0;
     v.EndValue = 0;
   }
-  for (int port = 1; port <= kSerialPortCount; ++port) tables.SerialPorts[static_cast<std::size_t>(port)].Received.clear();
+  for (int port = 1; port <= kSerialPortCount; ++port)
+    tables.SerialPorts[static_cast<std::size_t>(port)].Received.clear();
   RebuildStatusList(cell, lines, tables, runActive);
   if (lines.SubroutineCount() < cell.Subroutines.size()) lines.Resize(cell.Subroutines.size());
   for (std::size_t i = 0; i < cell.Subroutines.size(); ++i) {

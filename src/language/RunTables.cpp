@@ -30,7 +30,8 @@ std::optional<Wire> WireOf(const core::Workcell& cell, int subDevice, int slot) 
   return Wire{s.ConnDevice[static_cast<std::size_t>(slot)] - 1, s.ConnLine[static_cast<std::size_t>(slot)]};
 }
 
-std::optional<int> ReadWiredInput(const core::Workcell& cell, ExecutionDevices& devices, int subDevice, int slot) {
+std::optional<int> ReadWiredInput(const core::Workcell& cell, ExecutionDevices& devices, int subDevice,
+                                  int slot) {
   const auto wire = WireOf(cell, subDevice, slot);
   if (!wire) return std::nullopt;
   return devices.ReadInput(wire->Device, wire->Line);
@@ -159,20 +160,11 @@ void RebuildStatusList(core::Workcell& cell, RunTimeLines& lines, RunTables& tab
       for (int k = 1; k <= kMaxFields; ++k) {
         const std::string& field = l.Field(k);
         switch (info.Kind(k)) {
-          case FieldKind::Counter:
-            note(counters, TableNumber(field, kCounterCount));
-            break;
-          case FieldKind::Flag:
-            note(flags, TableNumber(field, kFlagCount));
-            break;
-          case FieldKind::LoopLetter:
-            note(loopSlots, LoopSlot(field));
-            break;
-          case FieldKind::Port:
-            note(ports, TableNumber(field, kSerialPortCount));
-            break;
-          default:
-            break;
+          case FieldKind::Counter: note(counters, TableNumber(field, kCounterCount)); break;
+          case FieldKind::Flag: note(flags, TableNumber(field, kFlagCount)); break;
+          case FieldKind::LoopLetter: note(loopSlots, LoopSlot(field)); break;
+          case FieldKind::Port: note(ports, TableNumber(field, kSerialPortCount)); break;
+          default: break;
         }
       }
     }
@@ -195,7 +187,8 @@ void RebuildStatusList(core::Workcell& cell, RunTimeLines& lines, RunTables& tab
   }
   for (int slot : loopSlots) {
     LoopVariable& v = tables.LoopVariables[static_cast<std::size_t>(slot)];
-    v.StatusRow = status.Add(std::string("Variable ") + static_cast<char>('A' + slot), std::to_string(v.Value));
+    v.StatusRow =
+        status.Add(std::string("Variable ") + static_cast<char>('A' + slot), std::to_string(v.Value));
   }
 
   tables.WidthGauges.clear();
@@ -223,7 +216,8 @@ void RebuildStatusList(core::Workcell& cell, RunTimeLines& lines, RunTables& tab
     }
   }
   int n = 0;
-  for (PeripheralEntry& s : tables.DigitalSensors) s.StatusRow = status.Add("Digital Sensor" + core::Str(++n));
+  for (PeripheralEntry& s : tables.DigitalSensors)
+    s.StatusRow = status.Add("Digital Sensor" + core::Str(++n));
   n = 0;
   for (PeripheralEntry& s : tables.AnalogSensors) s.StatusRow = status.Add("Analog Sensor" + core::Str(++n));
   auto addGauges = [&status](std::vector<GaugeEntry>& gauges, const std::string& name) {

@@ -19,11 +19,11 @@ namespace teska::language {
 class RunTimeLines;
 class ExecutionDevices;
 
-inline constexpr int kFlagCount = 99;      // flags 1..99
-inline constexpr int kCounterCount = 99;   // counters 1..99
-inline constexpr int kLoopSlots = 27;      // letters A..Z use slots 0..25
-inline constexpr int kSerialPortCount = 4; // ports 1..4
-inline constexpr int kNoRow = -1;          // an entry without a status row
+inline constexpr int kFlagCount = 99;       // flags 1..99
+inline constexpr int kCounterCount = 99;    // counters 1..99
+inline constexpr int kLoopSlots = 27;       // letters A..Z use slots 0..25
+inline constexpr int kSerialPortCount = 4;  // ports 1..4
+inline constexpr int kNoRow = -1;           // an entry without a status row
 inline constexpr std::int32_t kNoLoop = -1;
 inline constexpr float kInitialStroke = 95.0F;
 

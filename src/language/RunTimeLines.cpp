@@ -31,9 +31,9 @@ void CopyEditorLines(const SubroutineEditor& editor, std::size_t subroutine, Run
 void CopyAllSubroutines(const core::Workcell& cell, RunTimeLines& lines) {
   lines.Resize(cell.Subroutines.size());
   for (std::size_t i = 0; i < cell.Subroutines.size(); ++i) {
-    const auto* editor =
-        i < cell.SubroutineWindows.size() ? dynamic_cast<const SubroutineEditor*>(cell.SubroutineWindows[i].get())
-                                          : nullptr;
+    const auto* editor = i < cell.SubroutineWindows.size()
+                             ? dynamic_cast<const SubroutineEditor*>(cell.SubroutineWindows[i].get())
+                             : nullptr;
     if (cell.Subroutines[i].InUse != 0 && editor) {
       CopyEditorLines(*editor, i, lines);
     } else {

@@ -56,14 +56,10 @@ enum class DeviceSet { None, Robots, Cnc, All };
 // The devices the device field (always field 1) offers.
 DeviceSet DeviceSetOf(Stmt statement) {
   switch (Describe(statement).Kind(1)) {
-    case FieldKind::Robot:
-      return DeviceSet::Robots;
-    case FieldKind::CncMachine:
-      return DeviceSet::Cnc;
-    case FieldKind::Device:
-      return DeviceSet::All;
-    default:
-      return DeviceSet::None;
+    case FieldKind::Robot: return DeviceSet::Robots;
+    case FieldKind::CncMachine: return DeviceSet::Cnc;
+    case FieldKind::Device: return DeviceSet::All;
+    default: return DeviceSet::None;
   }
 }
 
@@ -80,22 +76,14 @@ struct SubDeviceNeed {
 // field names no sub-device.
 std::int16_t SubDeviceKindOf(FieldKind kind) {
   switch (kind) {
-    case FieldKind::DigitalSensor:
-      return subkind::kDigitalSensor;
-    case FieldKind::AnalogSensor:
-      return subkind::kAnalogSensor;
-    case FieldKind::Conveyor:
-      return subkind::kConveyor;
-    case FieldKind::IndexTable:
-      return subkind::kIndexTable;
-    case FieldKind::Dispenser:
-      return subkind::kDispenser;
-    case FieldKind::WidthGauge:
-      return subkind::kAnalogWidthGauge;
-    case FieldKind::HeightGauge:
-      return subkind::kAnalogHeightGauge;
-    default:
-      return 0;
+    case FieldKind::DigitalSensor: return subkind::kDigitalSensor;
+    case FieldKind::AnalogSensor: return subkind::kAnalogSensor;
+    case FieldKind::Conveyor: return subkind::kConveyor;
+    case FieldKind::IndexTable: return subkind::kIndexTable;
+    case FieldKind::Dispenser: return subkind::kDispenser;
+    case FieldKind::WidthGauge: return subkind::kAnalogWidthGauge;
+    case FieldKind::HeightGauge: return subkind::kAnalogHeightGauge;
+    default: return 0;
   }
 }
 
@@ -103,29 +91,14 @@ std::optional<SubDeviceNeed> SubDeviceNeedOf(Stmt statement) {
   const StatementInfo& info = Describe(statement);
   SubDeviceNeed need;
   switch (info.Kind(1)) {
-    case FieldKind::DigitalSensor:
-      need.Message = "No Digital Sensors Defined";
-      break;
-    case FieldKind::AnalogSensor:
-      need.Message = "No Analog Sensors Defined";
-      break;
-    case FieldKind::Conveyor:
-      need.Message = "No Conveyors Defined";
-      break;
-    case FieldKind::IndexTable:
-      need.Message = "No Index Tables Defined";
-      break;
-    case FieldKind::Dispenser:
-      need.Message = "No Dispensers Defined";
-      break;
-    case FieldKind::WidthGauge:
-      need.Message = "No Width Gauges Defined";
-      break;
-    case FieldKind::HeightGauge:
-      need.Message = "No Height Gauges Defined";
-      break;
-    default:
-      return std::nullopt;
+    case FieldKind::DigitalSensor: need.Message = "No Digital Sensors Defined"; break;
+    case FieldKind::AnalogSensor: need.Message = "No Analog Sensors Defined"; break;
+    case FieldKind::Conveyor: need.Message = "No Conveyors Defined"; break;
+    case FieldKind::IndexTable: need.Message = "No Index Tables Defined"; break;
+    case FieldKind::Dispenser: need.Message = "No Dispensers Defined"; break;
+    case FieldKind::WidthGauge: need.Message = "No Width Gauges Defined"; break;
+    case FieldKind::HeightGauge: need.Message = "No Height Gauges Defined"; break;
+    default: return std::nullopt;
   }
   need.Kind = SubDeviceKindOf(info.Kind(1));
   // With the only sub-device filled in, a statement with nothing else to enter
@@ -265,7 +238,8 @@ void StatementEntry::FillLists() {
       m_operation.Shown = true;
       m_operation.Tag = k;
       if (info.Kind(k + 1) == FieldKind::LogSource) {
-        m_operation.Items = {"Flag", "Counter", "Width Gauge", "Height Gauge", "Digital Sensor", "Analog Sensor"};
+        m_operation.Items = {"Flag",         "Counter",        "Width Gauge",
+                             "Height Gauge", "Digital Sensor", "Analog Sensor"};
         m_operation.WidthSample = "Digital Sensor";
       } else if (info.Kind(k + 1) == FieldKind::Comparison) {
         m_operation.Items = {"EQUALS", "<", ">"};
@@ -328,7 +302,8 @@ bool StatementEntry::Accept(core::Prompts& prompts) {
     m_boxes[0] = std::to_string(m_device.Values[static_cast<std::size_t>(m_device.Selected)]);
   }
   for (const EntryList* list : {&m_onOff, &m_operation}) {
-    if (list->Shown && list->Selected >= 0) m_boxes[static_cast<std::size_t>(list->Tag)] = std::to_string(list->Selected);
+    if (list->Shown && list->Selected >= 0)
+      m_boxes[static_cast<std::size_t>(list->Tag)] = std::to_string(list->Selected);
   }
   for (int k = 0; k < kEntryBoxes; ++k) {
     std::string& box = m_boxes[static_cast<std::size_t>(k)];
@@ -352,7 +327,8 @@ bool StatementEntry::Accept(core::Prompts& prompts) {
 
 std::array<std::string, kMaxFields> StatementEntry::Fields() const {
   std::array<std::string, kMaxFields> fields;
-  for (int k = 0; k < kMaxFields; ++k) fields[static_cast<std::size_t>(k)] = m_boxes[static_cast<std::size_t>(k)];
+  for (int k = 0; k < kMaxFields; ++k)
+    fields[static_cast<std::size_t>(k)] = m_boxes[static_cast<std::size_t>(k)];
   return fields;
 }
 
@@ -408,23 +384,16 @@ StatementEntry::Failure StatementEntry::Check() {
       if (SameText(b[1], b[2])) b[2].clear();
       return {};
     }
-    case Stmt::StartProgram:
-      return CheckStartProgram();
-    case Stmt::For:
-      return CheckRange(2, core::Val(b[1]), 32767);
-    case Stmt::IfWidthGauge:
-      return CheckGaugeLimits(AsIndex(b[0]), true, false);
-    case Stmt::IfHeightGauge:
-      return CheckGaugeLimits(AsIndex(b[0]), false, false);
-    case Stmt::IfAnalogSensor:
-      return CheckGaugeLimits(AsIndex(b[0]), false, true);
-    case Stmt::IfAxis:
-      return CheckIfAxis();
+    case Stmt::StartProgram: return CheckStartProgram();
+    case Stmt::For: return CheckRange(2, core::Val(b[1]), 32767);
+    case Stmt::IfWidthGauge: return CheckGaugeLimits(AsIndex(b[0]), true, false);
+    case Stmt::IfHeightGauge: return CheckGaugeLimits(AsIndex(b[0]), false, false);
+    case Stmt::IfAnalogSensor: return CheckGaugeLimits(AsIndex(b[0]), false, true);
+    case Stmt::IfAxis: return CheckIfAxis();
     case Stmt::ConfigureRs232:
       if (b[1].empty()) b[1] = "9600,N,8,1";
       return {};
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -432,22 +401,16 @@ StatementEntry::Failure StatementEntry::Check() {
 // list offers only the devices the statement takes.
 StatementEntry::Failure StatementEntry::CheckField(int k, const FieldInfo& field) {
   switch (field.Kind) {
-    case FieldKind::Flag:
-      return CheckRange(k, 1, kFlagCount);
-    case FieldKind::Counter:
-      return CheckRange(k, 1, kCounterCount);
-    case FieldKind::Port:
-      return CheckRange(k, 1, kSerialPortCount);
-    case FieldKind::LoopLetter:
-      return CheckLetter(k);
+    case FieldKind::Flag: return CheckRange(k, 1, kFlagCount);
+    case FieldKind::Counter: return CheckRange(k, 1, kCounterCount);
+    case FieldKind::Port: return CheckRange(k, 1, kSerialPortCount);
+    case FieldKind::LoopLetter: return CheckLetter(k);
     case FieldKind::Label:
     case FieldKind::Subroutine:
     case FieldKind::SerialText:
-    case FieldKind::LogTopic:
-      return CheckName(k);
+    case FieldKind::LogTopic: return CheckName(k);
     // Dispense Part takes its number as typed.
-    case FieldKind::Dispenser:
-      return {};
+    case FieldKind::Dispenser: return {};
     case FieldKind::DigitalSensor:
     case FieldKind::AnalogSensor:
     case FieldKind::Conveyor:
@@ -455,8 +418,7 @@ StatementEntry::Failure StatementEntry::CheckField(int k, const FieldInfo& field
     case FieldKind::WidthGauge:
     case FieldKind::HeightGauge:
       return CheckRange(k, 1, CountSubDevices(*m_cell, SubDeviceKindOf(field.Kind)));
-    default:
-      return field.HasRange() ? CheckRange(k, field.Lo, field.Hi) : Failure{};
+    default: return field.HasRange() ? CheckRange(k, field.Lo, field.Hi) : Failure{};
   }
 }
 
@@ -467,7 +429,9 @@ StatementEntry::Failure StatementEntry::CheckGaugeLimits(int n, bool width, bool
   TESKA_CHECK(CheckRange(2, core::Val(m_boxes[1]), r));
   if (!sensor) {
     const char* pattern = IsDigitalGauge(*m_cell, n, width) ? "0.0" : "0";
-    for (int k : {1, 2}) m_boxes[static_cast<std::size_t>(k)] = core::FormatNumber(core::Val(m_boxes[static_cast<std::size_t>(k)]), pattern);
+    for (int k : {1, 2})
+      m_boxes[static_cast<std::size_t>(k)] =
+          core::FormatNumber(core::Val(m_boxes[static_cast<std::size_t>(k)]), pattern);
   }
   return {};
 }

@@ -103,22 +103,14 @@ int SpecifierWidth(std::string_view spec) {
 int FieldCodeOf(std::string_view spec) {
   if (spec.empty()) return kFieldOther;
   switch (spec.front()) {
-    case 'n':
-      return 1 + SpecifierWidth(spec);
-    case 'a':
-      return 100 + SpecifierWidth(spec);
-    case 'l':
-      return kFieldDevice;
-    case 'o':
-      return kFieldOnOff;
-    case '+':
-      return kFieldOperation;
-    case '=':
-      return kFieldRelation;
-    case 'f':
-      return kFieldFile;
-    default:
-      return kFieldOther;
+    case 'n': return 1 + SpecifierWidth(spec);
+    case 'a': return 100 + SpecifierWidth(spec);
+    case 'l': return kFieldDevice;
+    case 'o': return kFieldOnOff;
+    case '+': return kFieldOperation;
+    case '=': return kFieldRelation;
+    case 'f': return kFieldFile;
+    default: return kFieldOther;
   }
 }
 
@@ -219,17 +211,11 @@ std::string RenderStatement(const StatementTable& table, int statement,
 
 std::string& StatementLine::Field(int n) {
   switch (n) {
-    case 1:
-      return Field1;
-    case 2:
-      return Field2;
-    case 3:
-      return Field3;
-    case 4:
-      return Field4;
-    default:
-      assert(n == 5);
-      return Field5;
+    case 1: return Field1;
+    case 2: return Field2;
+    case 3: return Field3;
+    case 4: return Field4;
+    default: assert(n == 5); return Field5;
   }
 }
 

@@ -253,7 +253,8 @@ void SubroutineEditor::RunCommand(std::string_view word) {
   } else if (SameWord(word, "Clear")) {
     ClearLines();
   } else if (SameWord(word, "Copy")) {
-    if (m_services && m_services->RunTime) CopyEditorLines(*this, static_cast<std::size_t>(Slot()), *m_services->RunTime);
+    if (m_services && m_services->RunTime)
+      CopyEditorLines(*this, static_cast<std::size_t>(Slot()), *m_services->RunTime);
   } else if (SameWord(word, "Save")) {
     if (cell && cell->File.Writer) WriteLinesBlock(*cell->File.Writer, m_lines);
   } else if (SameWord(word, "Load")) {

@@ -15,7 +15,8 @@ namespace {
 bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
   }
   return true;
 }
@@ -23,14 +24,16 @@ bool SameName(const std::string& a, const std::string& b) {
 // True when an in-use subroutine other than slot except has the name.
 bool NameTaken(const core::Workcell& cell, const std::string& name, int except) {
   for (std::size_t i = 0; i < cell.Subroutines.size(); ++i) {
-    if (static_cast<int>(i) != except && cell.Subroutines[i].InUse != 0 && SameName(cell.Subroutines[i].Name, name))
+    if (static_cast<int>(i) != except && cell.Subroutines[i].InUse != 0 &&
+        SameName(cell.Subroutines[i].Name, name))
       return true;
   }
   return false;
 }
 
 bool ValidSlot(const core::Workcell& cell, int slot) {
-  return slot > 0 && slot < static_cast<int>(cell.Subroutines.size()) && cell.Subroutines[static_cast<std::size_t>(slot)].InUse != 0;
+  return slot > 0 && slot < static_cast<int>(cell.Subroutines.size()) &&
+         cell.Subroutines[static_cast<std::size_t>(slot)].InUse != 0;
 }
 
 }  // namespace

@@ -55,7 +55,9 @@ core::Answer QtPrompts::MessageBox(std::string_view text, std::string_view title
     case core::MsgButtons::YesNoCancel:
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       break;
-    case core::MsgButtons::RetryCancel: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
+    case core::MsgButtons::RetryCancel:
+      box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+      break;
   }
   switch (box.exec()) {
     case QMessageBox::Ok: return core::Answer::Ok;
@@ -69,7 +71,8 @@ core::Answer QtPrompts::MessageBox(std::string_view text, std::string_view title
 std::optional<std::string> QtPrompts::InputBox(std::string_view prompt, std::string_view title,
                                                std::string_view def) {
   bool ok = false;
-  const QString text = QInputDialog::getText(m_parent, Q(title), DisplayText(prompt), QLineEdit::Normal, Q(def), &ok);
+  const QString text =
+      QInputDialog::getText(m_parent, Q(title), DisplayText(prompt), QLineEdit::Normal, Q(def), &ok);
   if (!ok) return std::nullopt;
   return text.toStdString();
 }

@@ -12,9 +12,10 @@ SingleInstance::SingleInstance(const QString& programFolder) {
   QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (runtime.isEmpty()) runtime = QDir::tempPath();
   const QByteArray key =
-      QCryptographicHash::hash(QDir(programFolder).canonicalPath().toUtf8(), QCryptographicHash::Sha1).toHex();
-  m_lock = std::make_unique<QLockFile>(runtime + QStringLiteral("/teska-") + QString::fromLatin1(key.left(16)) +
-                                       QStringLiteral(".lock"));
+      QCryptographicHash::hash(QDir(programFolder).canonicalPath().toUtf8(), QCryptographicHash::Sha1)
+          .toHex();
+  m_lock = std::make_unique<QLockFile>(runtime + QStringLiteral("/teska-") +
+                                       QString::fromLatin1(key.left(16)) + QStringLiteral(".lock"));
   m_lock->setStaleLockTime(0);
 }
 

@@ -40,8 +40,9 @@ Session::Session(SessionServices services, SessionOptions options)
   m_editors.Keystrokes = &m_services.Keystrokes;
   m_editors.EntryDialog = std::move(options.EntryDialog);
 
-  m_hardware = std::make_unique<hardware::CellHardware>(UsbSettingsOf(m_ini, options.Backend), m_services.Prompts,
-                                                        m_services.Clock, m_runLink, m_services.Events);
+  m_hardware =
+      std::make_unique<hardware::CellHardware>(UsbSettingsOf(m_ini, options.Backend), m_services.Prompts,
+                                               m_services.Clock, m_runLink, m_services.Events);
 
   core::WorkcellServices cellServices;
   cellServices.prompts = &m_services.Prompts;

@@ -93,9 +93,8 @@ int RunApplication(int argc, char** argv) {
   });
 
   if (args.Run) {
-    QObject::connect(&window, &MainWindow::Activated, &window, [&window] {
-      QTimer::singleShot(0, &window, [&window] { window.StartRun(false); });
-    });
+    QObject::connect(&window, &MainWindow::Activated, &window,
+                     [&window] { QTimer::singleShot(0, &window, [&window] { window.StartRun(false); }); });
   }
   if (!args.ScreenshotFile.isEmpty()) {
     const QString file = args.ScreenshotFile;

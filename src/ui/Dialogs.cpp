@@ -26,8 +26,8 @@ constexpr Qt::WindowFlags kNoControlBox = Qt::Dialog | Qt::CustomizeWindowHint |
 void CentreDialog(QWidget& dialog, const QWidget& mainWindow) {
   dialog.adjustSize();
   const QRect inner = mainWindow.geometry();
-  const core::PixelRect r =
-      core::CentreRect(inner.left(), inner.top(), inner.width(), inner.height(), dialog.width(), dialog.height());
+  const core::PixelRect r = core::CentreRect(inner.left(), inner.top(), inner.width(), inner.height(),
+                                             dialog.width(), dialog.height());
   dialog.move(r.X, r.Y);
 }
 
@@ -129,12 +129,14 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   big.setPointSizeF(big.pointSizeF() * 1.5);
   big.setBold(true);
   title->setFont(big);
-  auto* description =
-      new QLabel(QStringLiteral("Language for the control of robots, CNC machinery, conveyors, gauges and sensors"), this);
+  auto* description = new QLabel(
+      QStringLiteral("Language for the control of robots, CNC machinery, conveyors, gauges and sensors"),
+      this);
   description->setWordWrap(true);
   auto* version = new QLabel(QStringLiteral("Version  0.003"), this);
   auto* warning = new QLabel(
-      QStringLiteral("Warning: this program is unfinished. Parts of it are still being written; save your work often."),
+      QStringLiteral(
+          "Warning: this program is unfinished. Parts of it are still being written; save your work often."),
       this);
   warning->setWordWrap(true);
   auto* ok = new QPushButton(QStringLiteral("OK"), this);

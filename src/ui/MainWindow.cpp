@@ -13,14 +13,13 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
-
 #include <cmath>
 #include <cstdlib>
 
-#include "hardware/RobotStatus.h"
 #include "core/DeviceKinds.h"
 #include "core/Errors.h"
 #include "core/WindowCommands.h"
+#include "hardware/RobotStatus.h"
 #include "language/StatementTable.h"
 #include "language/SubroutineEditor.h"
 #include "language/SubroutineOperations.h"
@@ -34,12 +33,12 @@
 #include "ui/TickGate.h"
 #include "ui/ViewFactory.h"
 #include "ui/WindowMenuBar.h"
-#include "ui/execution/ExecutionWindow.h"
-#include "ui/execution/RunController.h"
 #include "ui/cell/AddressDialog.h"
 #include "ui/cell/CellDefinitionView.h"
 #include "ui/cell/CellMenuActions.h"
 #include "ui/cell/SubDevicePanelDialog.h"
+#include "ui/execution/ExecutionWindow.h"
+#include "ui/execution/RunController.h"
 #include "ui/language/SubroutineMenus.h"
 #include "ui/language/SubroutineView.h"
 
@@ -67,10 +66,11 @@ DesktopSession::DesktopSession(StartOptions options)
     : m_options(std::move(options)),
       m_printer(Q((m_options.ProgramFolder / "listing.pdf").string())),
       m_keys(platform::CreateSystemKeystrokeSink()),
-      m_session({m_prompts, m_clock, m_printer, *m_keys, m_pump, m_host},
-                // TESKA_USB_BACKEND overrides the setting, so that automated runs
-                // (tests, screenshots) can start without the modules' messages.
-                {m_options.ProgramFolder, session::BackendFromEnvironment(std::getenv("TESKA_USB_BACKEND")), {}}) {}
+      m_session(
+          {m_prompts, m_clock, m_printer, *m_keys, m_pump, m_host},
+          // TESKA_USB_BACKEND overrides the setting, so that automated runs
+          // (tests, screenshots) can start without the modules' messages.
+          {m_options.ProgramFolder, session::BackendFromEnvironment(std::getenv("TESKA_USB_BACKEND")), {}}) {}
 
 MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)), m_cell(&m_session.Cell()) {
   setObjectName(QStringLiteral("TESKA4"));
@@ -83,7 +83,8 @@ MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)
   setCentralWidget(m_mdi);
   resize(1200, 800);
 
-  m_addresses = std::make_unique<QtAddressChooser>(*m_cell, this, [this](const std::string&) { Help().ShowContents(); });
+  m_addresses = std::make_unique<QtAddressChooser>(*m_cell, this,
+                                                   [this](const std::string&) { Help().ShowContents(); });
   m_files = std::make_unique<cell::ProjectFiles>(*m_cell, m_addresses.get());
   // The small "Loading" window while a file is read.
   m_files->ReadStarting = [this](const std::string& path) {
@@ -99,7 +100,8 @@ MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   };
   m_files->ReadFinished = [this] {
-    if (auto* loading = findChild<QLabel*>(QStringLiteral("Loading"), Qt::FindDirectChildrenOnly)) loading->close();
+    if (auto* loading = findChild<QLabel*>(QStringLiteral("Loading"), Qt::FindDirectChildrenOnly))
+      loading->close();
   };
 
   // The service window comes before every other window and goes after them.
@@ -216,7 +218,8 @@ void MainWindow::AfterFileRead(bool projectRead) {
       if (!front && w->Loaded()) front = w.get();
     }
   }
-  if (!front && cell.OperatingLevel != 1 && cell.CellDefinitionWindow->Loaded()) front = cell.CellDefinitionWindow.get();
+  if (!front && cell.OperatingLevel != 1 && cell.CellDefinitionWindow->Loaded())
+    front = cell.CellDefinitionWindow.get();
   if (!front && cell.SubroutineWindows[0]->Loaded()) front = cell.SubroutineWindows[0].get();
   if (front) FocusWindow(*front);
   RefreshWindowMenus();
@@ -278,7 +281,8 @@ void MainWindow::SaveWindowFile(bool withDialog) {
 QString MainWindow::LayoutKeyFor(const core::WindowModel& window) const {
   const bool level1 = m_cell->OperatingLevel == 1;
   switch (window.Kind()) {
-    case core::WindowKind::Robot: return level1 ? QStringLiteral("RobotForms1") : QStringLiteral("RobotForms2");
+    case core::WindowKind::Robot:
+      return level1 ? QStringLiteral("RobotForms1") : QStringLiteral("RobotForms2");
     case core::WindowKind::RobotXyz: return QStringLiteral("XYZ");
     case core::WindowKind::Cnc: return level1 ? QStringLiteral("CNCForms1") : QStringLiteral("CNCForms2");
     case core::WindowKind::Expander: return QStringLiteral("XBForms");
@@ -328,8 +332,12 @@ QWidget* MainWindow::CreatePlaceholderGrid(core::WindowModel& window) {
   auto* grid = new QTableWidget;
   QStringList headers;
   switch (window.Kind()) {
-    case core::WindowKind::Subroutine: headers = {QStringLiteral("Label"), QStringLiteral("Statement")}; break;
-    case core::WindowKind::CellDefinition: headers = {QStringLiteral("Device"), QStringLiteral("Connection")}; break;
+    case core::WindowKind::Subroutine:
+      headers = {QStringLiteral("Label"), QStringLiteral("Statement")};
+      break;
+    case core::WindowKind::CellDefinition:
+      headers = {QStringLiteral("Device"), QStringLiteral("Connection")};
+      break;
     default: headers = {QStringLiteral("Line"), QStringLiteral("Program")}; break;
   }
   grid->setColumnCount(static_cast<int>(headers.size()));
@@ -463,7 +471,8 @@ void MainWindow::RunCellEditMenu(int index) {
   cell::CellDefinitionEditor* editor = CellEditorOf(*m_cell);
   core::WindowModel* active = ActiveModel();
   if (!editor || !active) return;
-  if (active->Kind() != core::WindowKind::CellDefinition && active->Kind() != core::WindowKind::Subroutine) return;
+  if (active->Kind() != core::WindowKind::CellDefinition && active->Kind() != core::WindowKind::Subroutine)
+    return;
   if (RunCellEditMenuItem(*editor, index)) RefreshCellGrid();
 }
 
@@ -531,7 +540,8 @@ std::optional<int> MainWindow::HelpTopicOfActiveWindow() const {
     // window open it.
     const auto* grid = qobject_cast<const QAbstractItemView*>(child->widget());
     const int row = grid ? grid->currentIndex().row() : -1;
-    if (row >= 0 && row < editor->LineCount() && language::StmtOf(editor->Line(row + 1)) != language::Stmt::Empty) {
+    if (row >= 0 && row < editor->LineCount() &&
+        language::StmtOf(editor->Line(row + 1)) != language::Stmt::Empty) {
       // A statement's help topic is its index.
       return editor->Line(row + 1).Statement;
     }

@@ -19,7 +19,8 @@ ServiceWindow::ServiceWindow(TickGate& gate, QObject* parent) : QObject(parent),
   m_model.Load();
   TickGate::Rules rules;
   rules.RunsUnder = [this](QWidget* modal) { return HasParticipant(modal); };
-  m_timer = m_gate.Add(kPollMs, [this] { Tick(); }, rules);
+  m_timer = m_gate.Add(
+      kPollMs, [this] { Tick(); }, rules);
 }
 
 ServiceWindow::~ServiceWindow() {

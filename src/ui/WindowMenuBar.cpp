@@ -30,7 +30,8 @@ void WindowMenuBar::Apply(QAction* action, const core::MenuItem& item) {
   if (!item.Shortcut.empty()) action->setShortcut(QKeySequence(Q(item.Shortcut)));
 }
 
-QMenu* WindowMenuBar::AddMenu(const QString& title, const core::Menu& items, void (MenuHandlers::*handler)(int)) {
+QMenu* WindowMenuBar::AddMenu(const QString& title, const core::Menu& items,
+                              void (MenuHandlers::*handler)(int)) {
   auto* menu = new QMenu(title, m_bar);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const core::MenuItem& item = items[i];
@@ -41,8 +42,9 @@ QMenu* WindowMenuBar::AddMenu(const QString& title, const core::Menu& items, voi
     action->setChecked(item.Checked);
     const int index = static_cast<int>(i);
     // Queued: a handler may rebuild this very menu.
-    connect(action, &QAction::triggered, this, [this, handler, index] { (m_handlers.*handler)(index); },
-            Qt::QueuedConnection);
+    connect(
+        action, &QAction::triggered, this, [this, handler, index] { (m_handlers.*handler)(index); },
+        Qt::QueuedConnection);
   }
   m_bar->addMenu(menu);
   m_menus.append(menu);
@@ -66,8 +68,9 @@ void WindowMenuBar::Show(const core::WindowMenus& menus, const QList<QMenu*>& wi
       Apply(action, item);
       const int index = static_cast<int>(i);
       if (!item.IsSeparator()) {
-        connect(action, &QAction::triggered, this, [this, index] { m_handlers.CellEditMenu(index); },
-                Qt::QueuedConnection);
+        connect(
+            action, &QAction::triggered, this, [this, index] { m_handlers.CellEditMenu(index); },
+            Qt::QueuedConnection);
       }
     }
   }
@@ -81,8 +84,9 @@ void WindowMenuBar::Show(const core::WindowMenus& menus, const QList<QMenu*>& wi
         QAction* action = sub->addAction(QString());
         Apply(action, list[i]);
         const int n = static_cast<int>(i);
-        connect(action, &QAction::triggered, this, [this, handler, n] { (m_handlers.*handler)(n); },
-                Qt::QueuedConnection);
+        connect(
+            action, &QAction::triggered, this, [this, handler, n] { (m_handlers.*handler)(n); },
+            Qt::QueuedConnection);
       }
       Apply(next, nextItem);
       next->setEnabled(true);
@@ -125,4 +129,3 @@ QMenu* WindowMenuBar::FindMenu(const QString& title) const {
 }
 
 }  // namespace teska::ui
-

@@ -56,17 +56,13 @@ TEST(CellDefinitionTest, RowsListDevicesThenSubDevicesByKind) {
   subs[2] = SubDevice{subkind::kDispenser, {1, 1, 1, 0, 0, 0}, {2, 3, 0, 0, 0, 0}};
   subs[3] = SubDevice{subkind::kConveyor, {0, 0, 0, 1, 0, 0}, {0, 0, 0, 5, 0, 0}};
   EXPECT_EQ(f.Column(1), (std::vector<std::string>{"CORVIN", "QUARN MILL", "Conveyor 1", "", "", "Conveyor 2",
-                                                    "Dispenser 1", "", "", "Digital Sensor 1"}));
-  EXPECT_EQ(f.Column(2), (std::vector<std::string>{"USB Device 1",
-                                                    "USB Device 8",
-                                                    "Start From CORVIN Output 1",
-                                                    "Stop From CORVIN Output 2",
-                                                    "Increment From Not Connected",
-                                                    "Serial From CORVIN Latched Output 6",
-                                                    "Start From CORVIN Output 3",
-                                                    "Free To CORVIN Digital Input 4",
-                                                    "Mounted on Conveyor 2",
-                                                    "Output to QUARN MILL Digital Input 5"}));
+                                                   "Dispenser 1", "", "", "Digital Sensor 1"}));
+  EXPECT_EQ(f.Column(2),
+            (std::vector<std::string>{"USB Device 1", "USB Device 8", "Start From CORVIN Output 1",
+                                      "Stop From CORVIN Output 2", "Increment From Not Connected",
+                                      "Serial From CORVIN Latched Output 6", "Start From CORVIN Output 3",
+                                      "Free To CORVIN Digital Input 4", "Mounted on Conveyor 2",
+                                      "Output to QUARN MILL Digital Input 5"}));
   EXPECT_EQ(f.editor.Rows()[3].MapValue, 128 + 1);
   // Clearing the serial latch brings back the three rows.
   subs[3].ConnDevice[3] = 0;

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include "session/DomainWindows.h"
 #include "cell/ProjectFiles.h"
 #include "core/Workcell.h"
 #include "language/SubroutineEditor.h"
+#include "session/DomainWindows.h"
 #include "support/TempFolder.h"
 
 using namespace teska;
@@ -98,13 +98,13 @@ Bytes HandBuiltProject() {
   for (int i = 0; i < 5; ++i) f.I16(0);
   f.I16(4);
   for (int i = 0; i < 5; ++i) f.I16(0);
-  f.Placement(1, 1, 68, 48);   // cell definition window
-  f.Placement(2, 3, 40, 30);   // the expander's window
-  f.I16(0);                    // subroutines: highest index 0
-  f.I16(-1);                   // InUse
+  f.Placement(1, 1, 68, 48);              // cell definition window
+  f.Placement(2, 3, 40, 30);              // the expander's window
+  f.I16(0);                               // subroutines: highest index 0
+  f.I16(-1);                              // InUse
   for (int i = 0; i < 18; ++i) f.I16(0);  // RunState, CallDepth, ReturnLines
-  f.I32(0);                    // WaitUntil
-  f.I16(0);                    // Phase
+  f.I32(0);                               // WaitUntil
+  f.I16(0);                               // Phase
   f.Text("Main");
   f.I16(2);  // lines: "SET FLAG 7" and the trailing empty row
   f.Text("");
@@ -135,7 +135,8 @@ TEST(HandBuiltProjectTest, ReadsWritesBackIdenticallyAndTheCommandLineToolDescri
   EXPECT_EQ(cell.ExpanderWindows[0]->SavedPlacement, (std::array<std::int16_t, 4>{2, 3, 40, 30}));
   const Bytes written = cell::ProjectFiles::WriteProjectBytes(cell);
   ASSERT_EQ(written.size(), file.size());
-  for (std::size_t i = 0; i < file.size(); ++i) ASSERT_EQ(written[i], file[i]) << "first difference at byte " << i;
+  for (std::size_t i = 0; i < file.size(); ++i)
+    ASSERT_EQ(written[i], file[i]) << "first difference at byte " << i;
 
   const teska::testing::TempFolder folder;
   const auto path = folder.File("hand-built.tsk");

@@ -1,7 +1,5 @@
 #include "cell/ProjectFiles.h"
 
-#include "session/DomainWindows.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include "cell/CellDefinitionEditor.h"
 #include "core/IniFile.h"
 #include "language/SubroutineEditor.h"
+#include "session/DomainWindows.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempFolder.h"
 
@@ -39,7 +38,9 @@ struct MessageLog : Prompts {
     ++Messages;
     return Answer::Ok;
   }
-  std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view) override { return {}; }
+  std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view) override {
+    return {};
+  }
   std::optional<std::string> OpenFile(const FileDialogRequest&) override { return {}; }
   std::optional<std::string> SaveFile(const FileDialogRequest&) override { return {}; }
   void ErrorWindow(std::string_view, int) override {}

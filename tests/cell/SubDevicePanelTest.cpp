@@ -34,14 +34,15 @@ TEST(SubDevicePanelTest, DeviceAndLineListsFollowTheChosenDevice) {
   SubDevicePanel panel(f.cell, sensor);
   const auto& frame = panel.Frames()[0];
   EXPECT_EQ(panel.Caption(), "Analog Sensor 1");
-  EXPECT_EQ(panel.DeviceList(frame), (std::vector<std::string>{"Not Connected", "CORVIN", "OSPRANE", "QUARN MILL"}));
+  EXPECT_EQ(panel.DeviceList(frame),
+            (std::vector<std::string>{"Not Connected", "CORVIN", "OSPRANE", "QUARN MILL"}));
   EXPECT_FALSE(panel.LineListEnabled(frame));
   panel.ChooseDevice(frame, 1);
   EXPECT_EQ(panel.LineList(frame).size(), 4u);  // a Corvin has four analog inputs
   panel.ChooseLine(frame, 3);
   panel.ChooseDevice(frame, 2);
   EXPECT_EQ(panel.LineList(frame).size(), 2u);  // an Osprane two
-  EXPECT_EQ(panel.SelectedLine(frame), 0);     // line 4 is shown as line 1 ...
+  EXPECT_EQ(panel.SelectedLine(frame), 0);      // line 4 is shown as line 1 ...
   EXPECT_EQ(f.cell.SubDevices[static_cast<std::size_t>(sensor)].ConnLine[0], 3);  // ... but not saved
   panel.ChooseDevice(frame, 3);
   EXPECT_FALSE(panel.LineListEnabled(frame));  // the mill has no analog input
@@ -75,7 +76,8 @@ TEST(SubDevicePanelTest, ChoosingAReportingDeviceWithFewerLinesTakesLineOne) {
   f.cell.SubDevices[static_cast<std::size_t>(sensor)].ConnDevice[0] = 1;  // CORVIN, analog input 4
   f.cell.SubDevices[static_cast<std::size_t>(sensor)].ConnLine[0] = 3;
   SubDevicePanel panel(f.cell, sensor, [](int device) -> std::optional<std::int16_t> {
-    return device == 1 ? std::optional<std::int16_t>(3) : std::optional<std::int16_t>(2);  // Osprane: 2 inputs
+    return device == 1 ? std::optional<std::int16_t>(3)
+                       : std::optional<std::int16_t>(2);  // Osprane: 2 inputs
   });
   panel.ChooseDevice(panel.Frames()[0], 2);
   EXPECT_EQ(f.cell.ConnectionText(sensor, 0, " Analog Input"), "OSPRANE Analog Input 1");
@@ -88,7 +90,8 @@ TEST(SubDevicePanelTest, CorvinCannotDriveTheSerialLatch) {
   const auto& serial = panel.Frames()[3];
   EXPECT_EQ(panel.DeviceList(serial)[1], "(Corvin not available)");
   panel.ChooseDevice(serial, 1);
-  EXPECT_EQ(f.cell.SubDevices[static_cast<std::size_t>(conveyor)].ConnDevice[3], 2);  // moved on to the Osprane
+  EXPECT_EQ(f.cell.SubDevices[static_cast<std::size_t>(conveyor)].ConnDevice[3],
+            2);  // moved on to the Osprane
 }
 
 TEST(SubDevicePanelTest, CancelRestoresEveryChange) {

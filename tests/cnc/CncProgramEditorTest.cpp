@@ -1,3 +1,5 @@
+#include "cnc/CncProgramEditor.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -5,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "cnc/CncProgramEditor.h"
 #include "cnc/CncSection.h"
 #include "cnc/CncTransferArea.h"
 #include "core/Errors.h"

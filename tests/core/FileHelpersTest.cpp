@@ -67,9 +67,10 @@ TEST(NumbersTest, DisplayFormats) {
     const char* text;
   };
   const std::vector<Case> cases = {
-      {3.14159, "##0.00", "3.14"}, {0.005, "##0.00", "0.01"},  {-2.5, "0.0", "-2.5"},
-      {7, "00", "07"},             {123.4567, "#0.000", "123.457"}, {0.4, "#", ""},
-      {-0.001, "0.00", "0.00"},    {1234.5, "0", "1235"},
+      {3.14159, "##0.00", "3.14"},     {0.005, "##0.00", "0.01"},
+      {-2.5, "0.0", "-2.5"},           {7, "00", "07"},
+      {123.4567, "#0.000", "123.457"}, {0.4, "#", ""},
+      {-0.001, "0.00", "0.00"},        {1234.5, "0", "1235"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.v, c.pattern), c.text) << c.v << " " << c.pattern;
   EXPECT_EQ(Str(5), " 5");
@@ -132,7 +133,8 @@ TEST(BinaryIoTest, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   EXPECT_THROW(WriteFileAtomically(dir / "missing" / "x.tsk", std::string_view("x")), IoError);
   // A save cut short before its rename leaves the previous file as it was.
-  EXPECT_THROW(WriteFileAtomically(file, std::string_view("half"), [] { throw IoError("power cut"); }), IoError);
+  EXPECT_THROW(WriteFileAtomically(file, std::string_view("half"), [] { throw IoError("power cut"); }),
+               IoError);
   EXPECT_EQ(ReadText(file), "new content");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   EXPECT_THROW(ReadWholeFile(dir / "none.tsk"), IoError);
@@ -142,9 +144,10 @@ TEST(IniFileTest, ReadsWithoutCaseAndGivesDefaults) {
   const TempFolder folder;
   const fs::path& dir = folder.Path();
   {
-    std::ofstream(dir / "teska.ini") << "[System]\r\nDemoDir = /x/demo \r\n; comment\r\n[fonts]\r\nSIZE=9.75\r\n"
-                                        "Face=\"Dejavu Sans\"\r\nBad=abc\r\nLong="
-                                     << std::string(150, 'L') << "\r\n";
+    std::ofstream(dir / "teska.ini")
+        << "[System]\r\nDemoDir = /x/demo \r\n; comment\r\n[fonts]\r\nSIZE=9.75\r\n"
+           "Face=\"Dejavu Sans\"\r\nBad=abc\r\nLong="
+        << std::string(150, 'L') << "\r\n";
   }
   IniFile ini(dir / "teska.ini");
   EXPECT_EQ(ini.ReadText("SYSTEM", "demodir", ""), "/x/demo");
@@ -164,8 +167,8 @@ TEST(IniFileTest, WritingOneKeyKeepsTheRestOfTheFile) {
   const fs::path path = dir / "teska.ini";
   { std::ofstream(path) << "[Options]\nOpt0=-1\nopt1=0\n\n[Fonts]\nFace=Arial\n"; }
   IniFile ini(path);
-  ini.WriteText("options", "OPT1", "-1");   // replaced in place
-  ini.WriteText("Options", "Auto", "0");    // added to the end of its section
+  ini.WriteText("options", "OPT1", "-1");           // replaced in place
+  ini.WriteText("Options", "Auto", "0");            // added to the end of its section
   ini.WriteText("WINDOWS", "Trace", "1,68,1,48,");  // new section at the end
   EXPECT_EQ(ReadText(path),
             "[Options]\nOpt0=-1\nOPT1=-1\nAuto=0\n\n[Fonts]\nFace=Arial\n\n[WINDOWS]\nTrace=1,68,1,48,\n");

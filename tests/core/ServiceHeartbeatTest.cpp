@@ -29,7 +29,8 @@ TEST_F(HeartbeatFixture, TwoParticipantsTickEvery500MsAndADisabledOneNotAtAll) {
   std::vector<std::int64_t> a, b, off;
   heartbeat.Join(&a, [&] { a.push_back(clock.MonotonicMs()); });
   heartbeat.Join(&b, [&] { b.push_back(clock.MonotonicMs()); });
-  heartbeat.Join(&off, [&] { off.push_back(clock.MonotonicMs()); }, false);
+  heartbeat.Join(
+      &off, [&] { off.push_back(clock.MonotonicMs()); }, false);
   Run(2000);
   EXPECT_EQ(a, (std::vector<std::int64_t>{250, 750, 1250, 1750}));
   EXPECT_EQ(b, a);
@@ -38,7 +39,8 @@ TEST_F(HeartbeatFixture, TwoParticipantsTickEvery500MsAndADisabledOneNotAtAll) {
 
 TEST_F(HeartbeatFixture, EnablingAParticipantStartsItsTicksAtTheNextSetBeat) {
   int ticks = 0;
-  const auto id = heartbeat.Join(nullptr, [&] { ++ticks; }, false);
+  const auto id = heartbeat.Join(
+      nullptr, [&] { ++ticks; }, false);
   Run(1000);
   EXPECT_EQ(ticks, 0);
   heartbeat.SetEnabled(id, true);

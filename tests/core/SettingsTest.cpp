@@ -141,8 +141,8 @@ TEST_F(SettingsTest, IniTextIsCutAndNumbersReadAsVal) {
 
 TEST(SettingsColours, ParsesSixDigitsBlueFirst) {
   const std::pair<const char*, std::int32_t> cases[] = {
-      {"804000", 0x804000}, {"ff", 0x0000FF},        {"  ff00 ", 0x00FF00}, {"abcdef", 0xABCDEF},
-      {"12804000", 0x804000}, {"", 0},                {"GG0000", 0},         {"1G00FF", 0x0100FF},
+      {"804000", 0x804000},   {"ff", 0x0000FF}, {"  ff00 ", 0x00FF00}, {"abcdef", 0xABCDEF},
+      {"12804000", 0x804000}, {"", 0},          {"GG0000", 0},         {"1G00FF", 0x0100FF},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(ParseColour(text), value) << '"' << text << '"';
 }
@@ -326,8 +326,7 @@ TEST(SettingsCommandLine, FollowsThePlatformConventions) {
 // --- Window placement ------------------------------------------------------------------
 
 TEST_F(SettingsTest, MissingWindowKeyGetsItsDefaultWrittenAndTheFileKept) {
-  const std::string before =
-      "; kept comment\n[WINDOWS]\nTrace=2,50,3,40,\n\n[Printer]\nWP=Write\n";
+  const std::string before = "; kept comment\n[WINDOWS]\nTrace=2,50,3,40,\n\n[Printer]\nWP=Write\n";
   WriteIni(before);
   const auto layout = ReadWindowLayout(m_ini, "TeskaCue");
   ASSERT_TRUE(layout);
@@ -335,7 +334,8 @@ TEST_F(SettingsTest, MissingWindowKeyGetsItsDefaultWrittenAndTheFileKept) {
   EXPECT_EQ(layout->Width, 29);
   EXPECT_EQ(layout->Top, 44);
   EXPECT_EQ(layout->Height, 41);
-  EXPECT_EQ(IniText(), "; kept comment\n[WINDOWS]\nTrace=2,50,3,40,\nTeskaCue=70,29,44,41,\n\n[Printer]\nWP=Write\n");
+  EXPECT_EQ(IniText(),
+            "; kept comment\n[WINDOWS]\nTrace=2,50,3,40,\nTeskaCue=70,29,44,41,\n\n[Printer]\nWP=Write\n");
 
   const auto stored = ReadWindowLayout(m_ini, "trace");
   ASSERT_TRUE(stored);

@@ -38,8 +38,8 @@ TEST(WindowCommandsTest, AWordTheWindowDoesNotKnowDoesNothing) {
   };
   // "Exe" is a graphics word, "Send" a robot word, "InitLink" the service window's.
   for (const Case c : {Case{WindowKind::Subroutine, "Exe"}, Case{WindowKind::Cnc, "Send"},
-                       Case{WindowKind::CellDefinition, "InitLink"}, Case{WindowKind::RobotGraphics, "Resize"},
-                       Case{WindowKind::Status, ""}}) {
+                       Case{WindowKind::CellDefinition, "InitLink"},
+                       Case{WindowKind::RobotGraphics, "Resize"}, Case{WindowKind::Status, ""}}) {
     RecordingWindow window(c.Kind);
     SendWindowCommand(window, c.Word);
     EXPECT_TRUE(window.Ran.empty()) << c.Word;
@@ -58,9 +58,10 @@ TEST(WindowCommandsTest, EveryKindAcceptsTheWordsOfItsTable) {
        {"Online", "Link", "InitTele", "EndTele", "NewPos", "Print", "WritePrint", "Send", "Copy", "inverse",
         "Insert", "Delete", "Clear", "Resize", "Save", "Load"}},
       {WindowKind::Cnc,
-       {"GetRem", "Paste", "Append", "Export", "Print", "WritePrint", "Insert", "Delete", "Clear", "Resize", "CopyD",
-        "Copy", "GetD", "Get", "Save", "DummyLoad", "Load", "LoadOld"}},
-      {WindowKind::Subroutine, {"Print", "WritePrint", "Copy", "Insert", "Delete", "Clear", "Resize", "Save", "Load"}},
+       {"GetRem", "Paste", "Append", "Export", "Print", "WritePrint", "Insert", "Delete", "Clear", "Resize",
+        "CopyD", "Copy", "GetD", "Get", "Save", "DummyLoad", "Load", "LoadOld"}},
+      {WindowKind::Subroutine,
+       {"Print", "WritePrint", "Copy", "Insert", "Delete", "Clear", "Resize", "Save", "Load"}},
       {WindowKind::Status, {"Print", "Resize"}},
       {WindowKind::CncGraphics, {"Exe"}},
       {WindowKind::Service, {"InitLink", "Link"}},

@@ -126,13 +126,14 @@ TEST_F(MenusFixture, CaptionsDependOnTheWindowKind) {
   for (const Case& c : {
            Case{WindowKind::Robot, "&Load CORVIN...", "Sa&ve CORVIN", "Show &Workcell Status",
                 "Show Teska Cue Card - Corvin", "&About Teska4..."},
-           Case{WindowKind::Cnc, "&Load CORVIN...", "Sa&ve CORVIN...", "Show &Workcell Status", "Show Teska Cue Card",
-                "&About Teska3..."},
+           Case{WindowKind::Cnc, "&Load CORVIN...", "Sa&ve CORVIN...", "Show &Workcell Status",
+                "Show Teska Cue Card", "&About Teska3..."},
            Case{WindowKind::CellDefinition, "&Load Cell Definition...", "Sa&ve Cell Definition...",
                 "Show &Workcell Status", "Show Teska Cue Card", "&About Teska4..."},
            Case{WindowKind::Subroutine, "-", "-", "Show &Workcell Status - Teska_ed", "Show Teska Cue Card",
                 "&About Teska4..."},
-           Case{WindowKind::Expander, "-", "-", "Show &Workcell Status", "Show Teska Cue Card", "&About Teska3..."},
+           Case{WindowKind::Expander, "-", "-", "Show &Workcell Status", "Show Teska Cue Card",
+                "&About Teska3..."},
        }) {
     const WindowMenus m = BuildWindowMenus(c.Kind, "CORVIN");
     EXPECT_EQ(m.File[menu::kLoadWindow].Caption, c.Load);
@@ -149,7 +150,8 @@ TEST_F(MenusFixture, CaptionsDependOnTheWindowKind) {
     EXPECT_EQ(m.Cell[10].Visible, c.Kind != WindowKind::CellDefinition);
   }
   const WindowMenus main = BuildWindowMenus(std::nullopt);
-  EXPECT_FALSE(main.FileMenuVisible || main.CellMenuVisible || main.WindowMenuVisible || main.OptionsMenuVisible);
+  EXPECT_FALSE(main.FileMenuVisible || main.CellMenuVisible || main.WindowMenuVisible ||
+               main.OptionsMenuVisible);
   EXPECT_EQ(main.Help[menu::kAbout].Caption, "&About Teska3...");
   EXPECT_EQ(main.Help[menu::kContents].Caption, "&Contents");
   EXPECT_EQ(BuildWindowMenus(WindowKind::Cnc).Options[menu::kControlPanel].Shortcut, "Ctrl+J");
@@ -166,7 +168,8 @@ TEST_F(MenusFixture, RobotWindowAtLevelOneStandsAlone) {
   EXPECT_FALSE(m.Help[menu::kCommandSummary].Visible);
 
   // With "Level" 2 in teska.ini (a single-device file was opened) the project can still be opened.
-  EXPECT_EQ(VisibleItems(Refreshed(WindowKind::Robot, 2).File), (std::vector<int>{1, 4, 5, 6, 7, 10, 11, 13, 18}));
+  EXPECT_EQ(VisibleItems(Refreshed(WindowKind::Robot, 2).File),
+            (std::vector<int>{1, 4, 5, 6, 7, 10, 11, 13, 18}));
 
   // Back at level 2 everything shows again, on the same menus.
   cell.OperatingLevel = 2;

@@ -24,7 +24,9 @@ struct RecordingChannels : DeviceChannels {
     Calls.push_back({channel, k, address});
   }
   std::vector<std::pair<std::int16_t, std::int16_t>> TeachModes;
-  void SetTeachMode(std::int16_t channel, std::int16_t mode) override { TeachModes.emplace_back(channel, mode); }
+  void SetTeachMode(std::int16_t channel, std::int16_t mode) override {
+    TeachModes.emplace_back(channel, mode);
+  }
 };
 
 // Plays the part of a sub-device panel: wires the slots it is told to.
@@ -251,8 +253,9 @@ TEST(WorkcellTest, DeletingADeviceClearsTheSubDevicesWiredToIt) {
   Install(cell, 2);
   Install(cell, 3);
   cell.SubDevices.assign(3, SubDevice{});
-  cell.SubDevices[0] = SubDevice{subkind::kConveyor, {0, 2, 0, 0, 0, 0}, {}};   // wired to OSPRANE
-  cell.SubDevices[1] = SubDevice{subkind::kDispenser, {1, 1, 2, 0, 0, 0}, {}};  // wired to CORVIN, on conveyor 2
+  cell.SubDevices[0] = SubDevice{subkind::kConveyor, {0, 2, 0, 0, 0, 0}, {}};  // wired to OSPRANE
+  cell.SubDevices[1] =
+      SubDevice{subkind::kDispenser, {1, 1, 2, 0, 0, 0}, {}};  // wired to CORVIN, on conveyor 2
   cell.SubDevices[2] = SubDevice{subkind::kDigitalSensor, {1, 0, 0, 0, 0, 0}, {}};
   cell.DeleteDevice(1);
   EXPECT_EQ(cell.SubDevices[0].Kind, 0);

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "session/DomainWindows.h"
 #include "cell/ProjectFiles.h"
 #include "core/Errors.h"
 #include "core/Workcell.h"
+#include "session/DomainWindows.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace teska;

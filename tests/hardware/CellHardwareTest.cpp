@@ -23,7 +23,9 @@ TEST(SimulatedModulesSetting, ReadsItemsAndLeavesOutWhatItCannotRead) {
   };
   const std::vector<Case> cases = {
       {"1:Corvin,2:Osprane", {{1, ControllerKind::Corvin}, {2, ControllerKind::Osprane}}, {}},
-      {" 3 : osprane , 8:none,5", {{3, ControllerKind::Osprane}, {8, ControllerKind::None}, {5, ControllerKind::None}}, {}},
+      {" 3 : osprane , 8:none,5",
+       {{3, ControllerKind::Osprane}, {8, ControllerKind::None}, {5, ControllerKind::None}},
+       {}},
       {"", {}, {}},
       {"9:Corvin,0:Corvin,x:Corvin,2:Robot,1:Corvin,1:Osprane,,",
        {{1, ControllerKind::Corvin}},
@@ -46,8 +48,8 @@ class CellHardwareTest : public ::testing::Test {
   CellHardwareTest() : m_ini(m_folder.Path() / "teska.ini"), m_clock(10) {}
   void WriteIni(const std::string& text) { std::ofstream(m_ini.Path()) << text; }
   void StartUp() {
-    m_hardware = std::make_unique<hardware::CellHardware>(hardware::ReadUsbSettings(m_ini), m_prompts, m_clock, m_run,
-                                                          m_pump);
+    m_hardware = std::make_unique<hardware::CellHardware>(hardware::ReadUsbSettings(m_ini), m_prompts,
+                                                          m_clock, m_run, m_pump);
     m_hardware->Initialise();
     m_hardware->Attach(m_cell);
     m_cell.PendingAddress = 0;
@@ -74,7 +76,8 @@ class CellHardwareTest : public ::testing::Test {
 
 TEST_F(CellHardwareTest, SimulatedModulesOfTheDefaultCellAnswerForACorvin) {
   WriteIni("[System]\nUsbBackend=Simulated\n");
-  m_prompts.Expect(teska::testing::ConnectedText("QUSB-0", 1)).Expect(teska::testing::ConnectedText("QUSB-1", 2));
+  m_prompts.Expect(teska::testing::ConnectedText("QUSB-0", 1))
+      .Expect(teska::testing::ConnectedText("QUSB-1", 2));
   StartUp();
   ASSERT_NE(m_hardware->Simulated(), nullptr);
   EXPECT_NE(m_hardware->Simulated()->Corvin(0), nullptr);

@@ -34,8 +34,8 @@ class SteppingClock : public core::Clock {
 // The message InitialiseUsb shows for a module found; 1000 ms / 10 ms per
 // clock read gives 99 passes (the first read starts the second).
 inline std::string ConnectedText(const std::string& name, int number, int passes = 99) {
-  return name + "  is connected. \n\nDev No = " + std::to_string(number) + "\n\nSpeed = " + std::to_string(passes) +
-         " hectocycles";
+  return name + "  is connected. \n\nDev No = " + std::to_string(number) +
+         "\n\nSpeed = " + std::to_string(passes) + " hectocycles";
 }
 
 // A program run that the stop operations can end; it counts how often.

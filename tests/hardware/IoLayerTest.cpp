@@ -37,7 +37,8 @@ TEST_F(HardwareTest, ModulesFillTheSlotsOfTheirIdentitySwitches) {
   EXPECT_EQ(m_io.FoundModule(1), "");
   EXPECT_EQ(m_io.FoundModule(2), "QUSB-1");
   EXPECT_EQ(m_io.LastSpeed(), 99);
-  EXPECT_EQ(m_prompts.Titles(), (std::vector<std::string>{"   USB Initialising   ", "   USB Initialising   "}));
+  EXPECT_EQ(m_prompts.Titles(),
+            (std::vector<std::string>{"   USB Initialising   ", "   USB Initialising   "}));
 
   // "USB Device 2" is address 1: no module there.
   m_io.BindChannel(0, 2, 1);
@@ -172,15 +173,17 @@ TEST_F(HardwareTest, CorvinInputsCarryLinesAnalogChannelsAndTheLatch) {
 
   hardware::DeviceInputs p{};
   m_io.ReadDeviceInputs(0, p);
-  EXPECT_EQ((std::vector<std::int16_t>(p.begin(), p.begin() + 8)), (std::vector<std::int16_t>{1, 0, 1, 0, 0, 0, 0, 1}));
+  EXPECT_EQ((std::vector<std::int16_t>(p.begin(), p.begin() + 8)),
+            (std::vector<std::int16_t>{1, 0, 1, 0, 0, 0, 0, 1}));
   EXPECT_EQ(p[16], 17);
   EXPECT_EQ(p[17], 200);
   EXPECT_EQ(p[19], 9);
   EXPECT_EQ(p[24], 2);
   EXPECT_EQ(m_io.ChannelAt(0).LastAnalog[1], 200);
   const Traffic t = TakeTraffic();
-  const Traffic firstChannel = {"W(2,0)", "W(0,102)", "W(3,6)", "W(3,134)", "W(3,6)", "W(3,135)", "W(0,2)",
-                                "W(3,7)", "W(2,1)",   "W(3,129)", "R(1)", "R(1)", "W(3,128)", "R(1)", "W(3,0)"};
+  const Traffic firstChannel = {"W(2,0)",   "W(0,102)", "W(3,6)",   "W(3,134)", "W(3,6)",
+                                "W(3,135)", "W(0,2)",   "W(3,7)",   "W(2,1)",   "W(3,129)",
+                                "R(1)",     "R(1)",     "W(3,128)", "R(1)",     "W(3,0)"};
   EXPECT_EQ(Traffic(t.begin(), t.begin() + 15), firstChannel);
   EXPECT_EQ(Traffic(t.end() - 3, t.end()), (Traffic{"W(3,131)", "R(1)", "W(3,0)"}));
   // Writing the latch during the read leaves the outputs as they were.
@@ -205,7 +208,8 @@ TEST_F(HardwareTest, OspraneInputsScaleAnalogHighBytesBy255) {
   EXPECT_EQ(p[24], 8);
   const Traffic t = TakeTraffic();
   EXPECT_EQ(Traffic(t.begin(), t.begin() + 3), kBankSelect);
-  EXPECT_EQ(Traffic(t.end() - 6, t.end()), (Traffic{"W(3,198)", "W(2,6)", "W(2,0)", "W(2,5)", "W(2,1)", "R(1)"}));
+  EXPECT_EQ(Traffic(t.end() - 6, t.end()),
+            (Traffic{"W(3,198)", "W(2,6)", "W(2,0)", "W(2,5)", "W(2,1)", "R(1)"}));
 }
 
 TEST_F(HardwareTest, PulsesFollowTheControllerTheChannelRecordNames) {
@@ -214,17 +218,19 @@ TEST_F(HardwareTest, PulsesFollowTheControllerTheChannelRecordNames) {
   s[hardware::status::kControllerKind] = 3;
   m_io.StoreRobotStatus(1, s);
   m_io.PulseDeviceOutput(1, 2, 300, 5);
-  EXPECT_EQ(TakeTraffic(), Join({kBankSelect,
-                                 {"W(2,0)", "W(3,92)", "W(0,44)", "W(2,4)", "W(2,0)", "W(3,93)", "W(0,1)", "W(2,4)",
-                                  "W(2,0)", "W(3,94)", "W(0,5)", "W(2,4)", "W(2,0)", "W(3,95)", "W(0,0)", "W(2,4)"},
-                                 RegisterWrite(81, 44)}));
+  EXPECT_EQ(TakeTraffic(),
+            Join({kBankSelect,
+                  {"W(2,0)", "W(3,92)", "W(0,44)", "W(2,4)", "W(2,0)", "W(3,93)", "W(0,1)", "W(2,4)",
+                   "W(2,0)", "W(3,94)", "W(0,5)", "W(2,4)", "W(2,0)", "W(3,95)", "W(0,0)", "W(2,4)"},
+                  RegisterWrite(81, 44)}));
   EXPECT_EQ(m_modules.Osprane(1)->PulsesOnLine(2), 300);
 
   s[hardware::status::kControllerKind] = 2;
   m_io.StoreRobotStatus(0, s);
   m_io.PulseDeviceOutput(0, 4, 2, 0);
   EXPECT_EQ(m_pump.Pumped, 3);
-  const Traffic one = {"W(2,0)", "W(0,16)", "W(3,135)", "W(3,7)", "W(2,0)", "W(2,0)", "W(2,0)", "W(0,0)", "W(3,135)", "W(3,7)"};
+  const Traffic one = {"W(2,0)", "W(0,16)", "W(3,135)", "W(3,7)",   "W(2,0)",
+                       "W(2,0)", "W(2,0)",  "W(0,0)",   "W(3,135)", "W(3,7)"};
   EXPECT_EQ(TakeTraffic(), Join({one, one, one}));
   EXPECT_EQ(m_io.ChannelAt(0).OutputLatch, 0);
 
@@ -246,9 +252,9 @@ TEST_F(HardwareTest, DigitalGaugeIsClockedInOnItsReadLine) {
   EXPECT_EQ(value & 0xFFF, 0x123);
   const Traffic t = TakeTraffic();
   EXPECT_EQ(t.size(), 24u * 19u);
-  const Traffic period = {"W(2,1)", "W(3,131)", "R(1)",   "W(2,0)", "W(0,0)", "W(3,135)", "W(3,7)",
-                          "W(2,1)", "W(3,131)", "R(1)",   "W(3,0)", "W(2,0)", "W(0,8)",   "W(3,135)",
-                          "W(3,7)", "W(2,1)",   "W(3,131)", "R(1)", "W(3,0)"};
+  const Traffic period = {"W(2,1)", "W(3,131)", "R(1)",     "W(2,0)", "W(0,0)", "W(3,135)", "W(3,7)",
+                          "W(2,1)", "W(3,131)", "R(1)",     "W(3,0)", "W(2,0)", "W(0,8)",   "W(3,135)",
+                          "W(3,7)", "W(2,1)",   "W(3,131)", "R(1)",   "W(3,0)"};
   EXPECT_EQ(Traffic(t.begin(), t.begin() + 19), period);
 
   EXPECT_EQ(m_io.ReadGaugeValue(1, 3, 5), 0);  // an Osprane has no gauge clocking
@@ -264,18 +270,34 @@ TEST_F(HardwareTest, PortFailuresStopTheRunAndTakeTheProgramOffline) {
     std::string Title;
   };
   const std::vector<Case> cases = {
-      {"write fails", [](auto& m, auto& io) { m.FailNext(Op::WritePort); io.SetDeviceOutput(0, 1, 1); },
+      {"write fails",
+       [](auto& m, auto& io) {
+         m.FailNext(Op::WritePort);
+         io.SetDeviceOutput(0, 1, 1);
+       },
        "Out failed", "Sub Out   Module_DLL_Fake"},
-      {"read fails", [](auto& m, auto& io) { m.FailNext(Op::ReadPort); io.ReadDevicePort(0, 1); },
+      {"read fails",
+       [](auto& m, auto& io) {
+         m.FailNext(Op::ReadPort);
+         io.ReadDevicePort(0, 1);
+       },
        "Inp failed", "Sub Inp   Module_DLL_Fake"},
-      {"open fails on write", [](auto& m, auto& io) { m.FailNext(Op::Open); io.WriteDevicePort(0, 0, 1); },
+      {"open fails on write",
+       [](auto& m, auto& io) {
+         m.FailNext(Op::Open);
+         io.WriteDevicePort(0, 0, 1);
+       },
        "Cannot open device:QUSB-0", "Sub Out   Module_DLL_Fake"},
-      {"open fails on read", [](auto& m, auto& io) { m.FailNext(Op::Open); io.ReadDevicePort(0, 1); },
+      {"open fails on read",
+       [](auto& m, auto& io) {
+         m.FailNext(Op::Open);
+         io.ReadDevicePort(0, 1);
+       },
        "Cannot open device:  QUSB-0", "Sub Inp   Module_DLL_Fake"},
-      {"unbound channel", [](auto&, auto& io) { io.WriteDevicePort(5, 0, 1); },
-       "Invalid device name", "Sub Out   Module_DLL_Fake"},
-      {"bad address", [](auto&, auto& io) { io.BindChannel(4, 2, 8); },
-       "Device Address Error", "Sub Out   Module_DLL_Fake"},
+      {"unbound channel", [](auto&, auto& io) { io.WriteDevicePort(5, 0, 1); }, "Invalid device name",
+       "Sub Out   Module_DLL_Fake"},
+      {"bad address", [](auto&, auto& io) { io.BindChannel(4, 2, 8); }, "Device Address Error",
+       "Sub Out   Module_DLL_Fake"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

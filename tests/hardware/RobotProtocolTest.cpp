@@ -127,8 +127,8 @@ TEST_F(HardwareTest, CorvinReadsAsConnectedAndOnlineWithItsAxesFromTheController
   EXPECT_EQ(s[17], 128);
   EXPECT_EQ(s[st::kPendant], 0);
   const Traffic t = TakeTraffic();
-  const Traffic axis0 = {"W(2,0)", "W(0,0)",   "W(3,6)", "W(3,134)", "W(3,6)", "W(3,135)", "W(0,0)",
-                         "W(3,7)", "W(2,1)",   "W(3,129)", "R(1)",   "W(3,130)", "R(1)",   "W(3,0)"};
+  const Traffic axis0 = {"W(2,0)", "W(0,0)", "W(3,6)",   "W(3,134)", "W(3,6)",   "W(3,135)", "W(0,0)",
+                         "W(3,7)", "W(2,1)", "W(3,129)", "R(1)",     "W(3,130)", "R(1)",     "W(3,0)"};
   EXPECT_EQ(Traffic(t.begin(), t.begin() + 14), axis0);
   EXPECT_EQ(t.size(), 14u + 5u * 12u);
   // Mode 0 turns the latch to 255 from the next poll on.
@@ -142,7 +142,7 @@ TEST_F(HardwareTest, CorvinInPositionThresholds) {
     int InPosition;
   };
   const std::vector<Case> cases = {
-      {{3, 4, 0, 0, 0}, 1}, {{4, 0, 0, 0, 0}, 0}, {{0, 5, 0, 0, 0}, 0}, {{-3, -4, 3, 4, 4}, 1},
+      {{3, 4, 0, 0, 0}, 1}, {{4, 0, 0, 0, 0}, 0}, {{0, 5, 0, 0, 0}, 0},  {{-3, -4, 3, 4, 4}, 1},
       {{0, 0, 4, 0, 0}, 0}, {{0, 0, 0, 5, 0}, 0}, {{0, 0, 0, 0, -5}, 0},
   };
   for (const Case& c : cases) {
@@ -191,9 +191,10 @@ TEST_F(HardwareTest, CorvinTargetsReachTheControllerAndTheArmFollows) {
   s[1] = 300;  // beyond the byte: held at 255, never wrapped
   m_modules.ClearLog();
   m_io.SendRobotTargets(0, s);
-  EXPECT_EQ(TakeTraffic(), (Traffic{"W(2,0)", "W(3,128)", "W(0,140)", "W(3,0)", "W(3,129)", "W(0,255)", "W(3,1)",
-                                    "W(3,130)", "W(0,128)", "W(3,2)", "W(3,131)", "W(0,128)", "W(3,3)", "W(3,132)",
-                                    "W(0,128)", "W(3,4)", "W(3,133)", "W(0,128)", "W(3,5)"}));
+  EXPECT_EQ(TakeTraffic(),
+            (Traffic{"W(2,0)", "W(3,128)", "W(0,140)", "W(3,0)", "W(3,129)", "W(0,255)", "W(3,1)", "W(3,130)",
+                     "W(0,128)", "W(3,2)", "W(3,131)", "W(0,128)", "W(3,3)", "W(3,132)", "W(0,128)", "W(3,4)",
+                     "W(3,133)", "W(0,128)", "W(3,5)"}));
   EXPECT_EQ(m_modules.Corvin(0)->Target(0), 140);
   EXPECT_EQ(m_modules.Corvin(0)->Target(1), 255);
   s[1] = 128;
@@ -242,7 +243,8 @@ TEST_F(HardwareTest, OspraneReadLimitsItsAxesAndReportsItsState) {
   EXPECT_EQ(s[st::kMode], 255);  // mode 0 reports that the arm needs zeroing
   EXPECT_EQ(s[29], 0);
   const Traffic t = TakeTraffic();
-  EXPECT_EQ(Traffic(t.begin(), t.begin() + 7), (Traffic{"W(3,254)", "W(2,6)", "W(2,0)", "W(3,112)", "W(2,5)", "W(2,1)", "R(1)"}));
+  EXPECT_EQ(Traffic(t.begin(), t.begin() + 7),
+            (Traffic{"W(3,254)", "W(2,6)", "W(2,0)", "W(3,112)", "W(2,5)", "W(2,1)", "R(1)"}));
 
   // The targets were the home position, so it is not in position until it gets there.
   EXPECT_EQ(s[st::kFlags], 0);

@@ -93,7 +93,8 @@ TEST_F(CncSetupTest, EachMachineKeepsItsOwnRecordsByDeviceIndex) {
   const int lathe = Install(core::kind::kQuarnLathe);
   ASSERT_NE(mill, lathe);
   EXPECT_EQ(m_machine.Calls()[0], (SimulatedMachine::Call{"setcalib", static_cast<std::int16_t>(mill)}));
-  EXPECT_EQ(m_machine.Calls()[2], (SimulatedMachine::Call{"SetLatheCalib", static_cast<std::int16_t>(lathe)}));
+  EXPECT_EQ(m_machine.Calls()[2],
+            (SimulatedMachine::Call{"SetLatheCalib", static_cast<std::int16_t>(lathe)}));
   EXPECT_FALSE(m_machine.Find(static_cast<std::int16_t>(mill))->IsLathe);
   EXPECT_TRUE(m_machine.Find(static_cast<std::int16_t>(lathe))->IsLathe);
   LatheRecord millRecord;

@@ -1,7 +1,8 @@
+#include "language/Interpreter.h"
+
 #include <gtest/gtest.h>
 
 #include "RunFixture.h"
-#include "language/Interpreter.h"
 
 using namespace teska;
 using namespace teska::language;
@@ -41,7 +42,8 @@ TEST_F(InterpreterTest, EmptyLinesAndRemarksCostNoTick) {
   EXPECT_EQ(Caption(0), "Main - Executing Online") << "a cell without robots and CNC machines runs online";
   EXPECT_EQ(run.Style(0), GridStyle::Running);
   run.Tick();
-  EXPECT_EQ(cell.Subroutines[0].RunState, 0) << "End If ran in the first tick and Main ran past its last line";
+  EXPECT_EQ(cell.Subroutines[0].RunState, 0)
+      << "End If ran in the first tick and Main ran past its last line";
   EXPECT_EQ(Caption(0), "Main");
   EXPECT_EQ(run.Style(0), GridStyle::Idle);
   EXPECT_TRUE(run.Running()) << "the run ends at the next tick, when nothing runs";
@@ -336,7 +338,8 @@ TEST_F(InterpreterTest, CheckFailureFocusesTheLineBeforeTheErrorWindowShows) {
     const teska::testing::ScriptedPrompts* Prompts = nullptr;
     std::string Seen;
     void FocusLine(int sub, int line) override {
-      Seen = std::to_string(sub) + ":" + std::to_string(line) + " after " + std::to_string(Prompts->Shown().size());
+      Seen = std::to_string(sub) + ":" + std::to_string(line) + " after " +
+             std::to_string(Prompts->Shown().size());
     }
   } focus;
   focus.Prompts = &prompts;
@@ -433,9 +436,19 @@ TEST_F(InterpreterTest, StatusListRowsFollowTheProgramAndTheCell) {
   std::vector<std::pair<std::string, std::string>> rows;
   for (const StatusRow& row : run.Tables().Status.Rows()) rows.emplace_back(row.Name, row.Value);
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"Counter 5", "0"},   {"Counter 7", "0"},   {"Flag 3", "Reset"}, {"Variable C", "0"},
-      {"Digital Sensor 1", ""}, {"Width Gauge 1", ""}, {"   Stroke", ""}, {"Width Gauge 2", ""}, {"", ""},
-      {"Index Table 1", ""}, {"", ""},          {"Dispenser 1", ""}, {"RS232 Port 2", ""},
+      {"Counter 5", "0"},
+      {"Counter 7", "0"},
+      {"Flag 3", "Reset"},
+      {"Variable C", "0"},
+      {"Digital Sensor 1", ""},
+      {"Width Gauge 1", ""},
+      {"   Stroke", ""},
+      {"Width Gauge 2", ""},
+      {"", ""},
+      {"Index Table 1", ""},
+      {"", ""},
+      {"Dispenser 1", ""},
+      {"RS232 Port 2", ""},
   };
   EXPECT_EQ(rows, expected);
 
@@ -478,7 +491,8 @@ TEST_F(InterpreterTest, TraceRecordsTheInterleavingOfThreads) {
   AddSubroutine("Worker", {MakeLine(Stmt::WaitUntilFlag, {"1", "1"}), MakeLine(Stmt::SetFlag, {"2"})});
   for (auto* l : {&Editor(0), &Editor(1)}) {
     std::vector<StatementLine> lines = l->Lines();
-    for (StatementLine& line : lines) line.Text = std::string(Statements()[static_cast<std::size_t>(line.Statement)].Key);
+    for (StatementLine& line : lines)
+      line.Text = std::string(Statements()[static_cast<std::size_t>(line.Statement)].Key);
     l->SetLines(lines);
   }
   ASSERT_TRUE(traced.StartRun());

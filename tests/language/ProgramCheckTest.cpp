@@ -1,10 +1,11 @@
+#include "language/ProgramCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
 
 #include "RunFixture.h"
-#include "language/ProgramCheck.h"
 #include "language/RunTables.h"
 #include "language/RunTimeLines.h"
 #include "support/TempFolder.h"
@@ -246,7 +247,8 @@ TEST_F(ProgramCheckTest, EachFailingStatementGivesItsMessageAtItsLine) {
     EXPECT_EQ(result.Message, c.Message);
     EXPECT_EQ(result.Subroutine, c.Subroutine);
     EXPECT_EQ(result.Line, c.Line);
-    EXPECT_EQ(result.HelpTopic, lines.Line(static_cast<std::size_t>(result.Subroutine), result.Line).Statement);
+    EXPECT_EQ(result.HelpTopic,
+              lines.Line(static_cast<std::size_t>(result.Subroutine), result.Line).Statement);
   }
 }
 
@@ -285,8 +287,8 @@ TEST_F(ProgramCheckTest, ResolvesRobotPositionsIntoFirstAndLastLines) {
     std::string From, To, First, Last;
   };
   const std::vector<Case> cases = {
-      {"HOME", "", "1", "2"},   {"pick", "PLACE", "3", "6"}, {"1", "2", "1", "5"}, {"2", "", "3", "5"},
-      {"I", "", "I", "I"},      {"HOME", "J", "1", "J"},     {"I", "2", "I", "5"}, {"3", "3", "6", "6"},
+      {"HOME", "", "1", "2"}, {"pick", "PLACE", "3", "6"}, {"1", "2", "1", "5"}, {"2", "", "3", "5"},
+      {"I", "", "I", "I"},    {"HOME", "J", "1", "J"},     {"I", "2", "I", "5"}, {"3", "3", "6", "6"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.From + " to " + c.To);

@@ -1,3 +1,5 @@
+#include "language/StatementEntry.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 
 #include "core/DeviceKinds.h"
 #include "core/Workcell.h"
-#include "language/StatementEntry.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempFolder.h"
 
@@ -213,9 +214,9 @@ TEST_F(StatementEntryTest, GaugeLimitsUseTheGaugeRangeAndFormat) {
   AddDevice(kind::kCorvin, "CORVIN");
   AddDevice(kind::kOsprane, "OSPRANE");
   AddSubDevice(subkind::kDigitalWidthGauge);
-  AddSubDevice(subkind::kAnalogWidthGauge, 1, 2);   // potentiometer on the Corvin: 0..255
-  AddSubDevice(subkind::kAnalogHeightGauge);         // potentiometer not connected: range 0
-  AddSubDevice(subkind::kAnalogSensor, 2, 0);        // on the Osprane: 0..4095
+  AddSubDevice(subkind::kAnalogWidthGauge, 1, 2);  // potentiometer on the Corvin: 0..255
+  AddSubDevice(subkind::kAnalogHeightGauge);       // potentiometer not connected: range 0
+  AddSubDevice(subkind::kAnalogSensor, 2, 0);      // on the Osprane: 0..4095
 
   StatementEntry digital(cell, Stmt::IfWidthGauge, nullptr);
   ASSERT_TRUE(Accept(digital, {"1", "12", "40.25"}));

@@ -1,3 +1,5 @@
+#include "language/StatementTable.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,8 +8,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include "language/StatementTable.h"
 
 using namespace teska::language;
 
@@ -121,8 +121,7 @@ enum class Box { None, Numeric, Text, DeviceList, OnOffList, OperationList, Rela
 
 Box BoxFor(FieldKind kind) {
   switch (kind) {
-    case FieldKind::None:
-      return Box::None;
+    case FieldKind::None: return Box::None;
     case FieldKind::Number:
     case FieldKind::Operand:
     case FieldKind::LoopBound:
@@ -136,8 +135,7 @@ Box BoxFor(FieldKind kind) {
     case FieldKind::IndexTable:
     case FieldKind::Dispenser:
     case FieldKind::WidthGauge:
-    case FieldKind::HeightGauge:
-      return Box::Numeric;
+    case FieldKind::HeightGauge: return Box::Numeric;
     case FieldKind::Text:
     case FieldKind::SerialText:
     case FieldKind::SerialSettings:
@@ -147,20 +145,15 @@ Box BoxFor(FieldKind kind) {
     case FieldKind::Label:
     case FieldKind::IfLabel:
     case FieldKind::Subroutine:
-    case FieldKind::Position:
-      return Box::Text;
+    case FieldKind::Position: return Box::Text;
     case FieldKind::Robot:
     case FieldKind::CncMachine:
-    case FieldKind::Device:
-      return Box::DeviceList;
+    case FieldKind::Device: return Box::DeviceList;
     case FieldKind::OnOff:
-    case FieldKind::SetReset:
-      return Box::OnOffList;
-    case FieldKind::Operation:
-      return Box::OperationList;
+    case FieldKind::SetReset: return Box::OnOffList;
+    case FieldKind::Operation: return Box::OperationList;
     case FieldKind::Comparison:
-    case FieldKind::LogSource:
-      return Box::RelationList;
+    case FieldKind::LogSource: return Box::RelationList;
   }
   return Box::None;
 }

@@ -27,7 +27,8 @@ namespace {
 class RecordingPrinter : public core::Printer {
  public:
   void Print(int column, std::string_view text) override {
-    m_line += (m_line.empty() ? "" : " ") + std::to_string(column) + ":" + (m_underline ? "*" : "") + std::string(text);
+    m_line += (m_line.empty() ? "" : " ") + std::to_string(column) + ":" + (m_underline ? "*" : "") +
+              std::string(text);
   }
   void EndLine() override {
     Lines.push_back(m_line);
@@ -224,7 +225,8 @@ TEST_F(SubroutineEditingTest, LineEditingWithAutoLineNumbers) {
   editor.AutoLineNumber = false;
   editor.SetLines({Numbered("7"), Numbered("9")});
   editor.RunCommand("insert");
-  EXPECT_EQ(Labels(editor), (std::vector<std::string>{"", "7", "9"})) << "without auto numbers nothing renumbers";
+  EXPECT_EQ(Labels(editor), (std::vector<std::string>{"", "7", "9"}))
+      << "without auto numbers nothing renumbers";
 }
 
 TEST_F(SubroutineEditingTest, AutoLineNumberStartsFromTheSettings) {
@@ -288,9 +290,9 @@ TEST_F(SubroutineEditingTest, PrintAndWritePrintListings) {
   printer.SetBold(true);
 
   Main().RunCommand("Print");
-  EXPECT_EQ(printer.Lines, (std::vector<std::string>{"", "", "", "", "5:*Main", "5:10 17:IF FLAG 1 IS ON THEN",
-                                                     "5:a+b 22:DISPLAY MESSAGE {%^~+()}", "5: 17:END IF",
-                                                     "5: 17:"}));
+  EXPECT_EQ(printer.Lines,
+            (std::vector<std::string>{"", "", "", "", "5:*Main", "5:10 17:IF FLAG 1 IS ON THEN",
+                                      "5:a+b 22:DISPLAY MESSAGE {%^~+()}", "5: 17:END IF", "5: 17:"}));
   EXPECT_TRUE(printer.Bold()) << "bold is restored after the heading";
 
   Main().RunCommand("WRITEPRINT");

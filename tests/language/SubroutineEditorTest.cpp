@@ -1,7 +1,8 @@
+#include "language/SubroutineEditor.h"
+
 #include <gtest/gtest.h>
 
 #include "core/Workcell.h"
-#include "language/SubroutineEditor.h"
 
 using namespace teska;
 using namespace teska::language;

@@ -1,3 +1,5 @@
+#include "language/SubroutineSection.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include "core/Errors.h"
 #include "core/Workcell.h"
 #include "language/SubroutineEditor.h"
-#include "language/SubroutineSection.h"
 
 using namespace teska;
 using namespace teska::language;

@@ -1,3 +1,5 @@
+#include "robots/RobotProgramEditor.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -7,7 +9,6 @@
 
 #include "core/Errors.h"
 #include "core/Workcell.h"
-#include "robots/RobotProgramEditor.h"
 #include "robots/RobotSection.h"
 #include "support/SectionBytes.h"
 

@@ -55,7 +55,9 @@ StatementLine Line(language::Stmt statement, std::vector<std::string> fields, st
   return line;
 }
 
-StatementLine Wait(int seconds) { return Line(language::Stmt::Wait, {std::to_string(seconds)}, "WAit " + std::to_string(seconds)); }
+StatementLine Wait(int seconds) {
+  return Line(language::Stmt::Wait, {std::to_string(seconds)}, "WAit " + std::to_string(seconds));
+}
 
 // The run's fake time, whose monotonic milliseconds also step on each reading
 // so that the modules' one-second speed test at start-up ends soon.
@@ -77,7 +79,8 @@ class SessionTest : public ::testing::Test {
     m_session = std::make_unique<session::Session>(
         session::SessionServices{m_prompts, m_clock, m_printer, m_keys, m_events, m_views},
         session::SessionOptions{m_folder.Path(), backend, {}});
-    for (std::size_t i = 0; i < static_cast<std::size_t>(std::count(modules.begin(), modules.end(), ':')); ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(std::count(modules.begin(), modules.end(), ':'));
+         ++i) {
       m_prompts.ExpectStartingWith("QUSB-" + std::to_string(i) + "  is connected.");
     }
     m_session->StartHardware();
@@ -126,7 +129,8 @@ TEST_F(SessionTest, MoveThroughTwoNamedPositionsOfTheRobotProgramPassesTheCheck)
   const int corvin = Install(core::kind::kCorvin, 0);
   auto& program = dynamic_cast<robots::RobotProgramEditor&>(*Cell().RobotWindows[0]);
   program.SetLines({{"HOME", 0, {}}, {"", 0, {}}, {"PICK", 0, {}}});
-  SetMain({Line(language::Stmt::Move, {std::to_string(corvin), "HOME", "PICK"}, "MOve CORVIN through position HOME to position PICK")});
+  SetMain({Line(language::Stmt::Move, {std::to_string(corvin), "HOME", "PICK"},
+                "MOve CORVIN through position HOME to position PICK")});
   const bool started = Run().StartRun(false);
   EXPECT_TRUE(Run().LastCheck().Passed) << Run().LastCheck().Message;
   EXPECT_TRUE(started);
@@ -135,8 +139,11 @@ TEST_F(SessionTest, MoveThroughTwoNamedPositionsOfTheRobotProgramPassesTheCheck)
 
 TEST_F(SessionTest, TraceAndPrintReachTheirSinks) {
   Start("", hardware::UsbBackend::Absent);
-  SetMain({Line(language::Stmt::Trace, {"-1"}, "TRace ON"), Line(language::Stmt::Print, {"FIRST PART"}, "PRint FIRST PART"), Line(language::Stmt::SetFlag, {"1"}, "Set Flag 1"),
-           Line(language::Stmt::Trace, {"0"}, "TRace OFF"), Line(language::Stmt::SetFlag, {"2"}, "Set Flag 2")});
+  SetMain({Line(language::Stmt::Trace, {"-1"}, "TRace ON"),
+           Line(language::Stmt::Print, {"FIRST PART"}, "PRint FIRST PART"),
+           Line(language::Stmt::SetFlag, {"1"}, "Set Flag 1"),
+           Line(language::Stmt::Trace, {"0"}, "TRace OFF"),
+           Line(language::Stmt::SetFlag, {"2"}, "Set Flag 2")});
   ASSERT_TRUE(Run().StartRun(false));
   TickUntilEnded();
   EXPECT_FALSE(Run().Running());
@@ -216,7 +223,8 @@ TEST_F(SessionTest, PortFailureDuringARunEndsItFirstThenGoesOffline) {
   EXPECT_FALSE(Run().Running());
   EXPECT_EQ(m_session->Io().Online(), 0);
   EXPECT_EQ(Modules().Osprane(1)->Commands().front(), 46);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(Modules().Corvin(0)->Target(i), commanded[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(Modules().Corvin(0)->Target(i), commanded[static_cast<std::size_t>(i)]);
   EXPECT_TRUE(m_prompts.Done());
 }
 

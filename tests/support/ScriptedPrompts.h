@@ -17,10 +17,10 @@ namespace teska::testing {
 class ScriptedPrompts : public core::Prompts {
  public:
   struct Step {
-    std::string Text;                   // the message, prompt or dialog title expected
+    std::string Text;  // the message, prompt or dialog title expected
     core::Answer Reply = core::Answer::Ok;
-    std::optional<std::string> Input;   // for input boxes and file dialogs; nullopt = cancel
-    bool Prefix = false;                // the text only has to start with Text
+    std::optional<std::string> Input;  // for input boxes and file dialogs; nullopt = cancel
+    bool Prefix = false;               // the text only has to start with Text
   };
 
   // Expect a message box or question with exactly this text, answered with reply.
@@ -46,15 +46,20 @@ class ScriptedPrompts : public core::Prompts {
   const std::vector<std::string>& Shown() const { return m_shown; }
   std::vector<std::string> Titles() const { return m_titles; }
 
-  core::Answer MessageBox(std::string_view text, std::string_view title, core::MsgButtons, core::MsgIcon) override {
+  core::Answer MessageBox(std::string_view text, std::string_view title, core::MsgButtons,
+                          core::MsgIcon) override {
     m_titles.emplace_back(title);
     return Take(text).Reply;
   }
   std::optional<std::string> InputBox(std::string_view prompt, std::string_view, std::string_view) override {
     return Take(prompt).Input;
   }
-  std::optional<std::string> OpenFile(const core::FileDialogRequest& r) override { return Take(r.Title).Input; }
-  std::optional<std::string> SaveFile(const core::FileDialogRequest& r) override { return Take(r.Title).Input; }
+  std::optional<std::string> OpenFile(const core::FileDialogRequest& r) override {
+    return Take(r.Title).Input;
+  }
+  std::optional<std::string> SaveFile(const core::FileDialogRequest& r) override {
+    return Take(r.Title).Input;
+  }
   void ErrorWindow(std::string_view text, int helpTopic) override {
     m_lastHelpTopic = helpTopic;
     Take(text);
@@ -72,8 +77,8 @@ class ScriptedPrompts : public core::Prompts {
     Step step = m_steps.front();
     m_steps.pop_front();
     if (step.Prefix) {
-      EXPECT_EQ(std::string(text).rfind(step.Text, 0), 0u) << "prompt \"" << text << "\" does not start with \""
-                                                           << step.Text << "\"";
+      EXPECT_EQ(std::string(text).rfind(step.Text, 0), 0u)
+          << "prompt \"" << text << "\" does not start with \"" << step.Text << "\"";
     } else {
       EXPECT_EQ(step.Text, std::string(text)) << "prompt text differs";
     }

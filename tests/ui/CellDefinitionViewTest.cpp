@@ -1,5 +1,7 @@
 // The cell definition grid, the address dialog and the peripheral panels'
 // wiring, driven as a user drives them: menu items, modal dialogs, combo boxes.
+#include "ui/cell/CellDefinitionView.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -11,15 +13,14 @@
 #include <QtTest>
 #include <functional>
 
-#include "session/DomainWindows.h"
 #include "cell/CellDefinitionEditor.h"
 #include "core/DeviceKinds.h"
 #include "core/Prompts.h"
 #include "core/WindowMenus.h"
 #include "core/Workcell.h"
+#include "session/DomainWindows.h"
 #include "support/TempFolder.h"
 #include "ui/cell/AddressDialog.h"
-#include "ui/cell/CellDefinitionView.h"
 #include "ui/cell/CellMenuActions.h"
 #include "ui/cell/SubDevicePanelDialog.h"
 
@@ -31,14 +32,19 @@ namespace {
 // Records every message instead of showing it; questions are answered Yes.
 class RecordingPrompts : public core::Prompts {
  public:
-  core::Answer MessageBox(std::string_view text, std::string_view, core::MsgButtons buttons, core::MsgIcon) override {
+  core::Answer MessageBox(std::string_view text, std::string_view, core::MsgButtons buttons,
+                          core::MsgIcon) override {
     Shown << QString::fromStdString(std::string(text));
     return buttons == core::MsgButtons::YesNo ? core::Answer::Yes : core::Answer::Ok;
   }
-  std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view) override { return {}; }
+  std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view) override {
+    return {};
+  }
   std::optional<std::string> OpenFile(const core::FileDialogRequest&) override { return {}; }
   std::optional<std::string> SaveFile(const core::FileDialogRequest&) override { return {}; }
-  void ErrorWindow(std::string_view text, int) override { Shown << QString::fromStdString(std::string(text)); }
+  void ErrorWindow(std::string_view text, int) override {
+    Shown << QString::fromStdString(std::string(text));
+  }
   QStringList Shown;
 };
 
@@ -122,7 +128,8 @@ void CellDefinitionViewTest::init() {
   m_host.Cell = m_cell.get();
   QVERIFY(ui::CellEditorOf(*m_cell));
   Editor().RefreshCellGrid();
-  m_view.reset(static_cast<ui::CellDefinitionView*>(ui::CreateCellDefinitionView(Editor(), *m_cell, nullptr)));
+  m_view.reset(
+      static_cast<ui::CellDefinitionView*>(ui::CreateCellDefinitionView(Editor(), *m_cell, nullptr)));
   m_view->setWindowTitle(QString::fromStdString(Editor().Caption));
   m_view->resize(520, 300);
   m_view->show();
@@ -365,8 +372,9 @@ void CellDefinitionViewTest::cancelRestoresEveryChangedSlot() {
   Editor().RefreshCellGrid();
   m_view->Refresh();
   const QStringList before = Column(1);
-  QCOMPARE(before.mid(2), (QStringList{"Start From CORVIN Output 1", "Stop From CORVIN Output 2",
-                                       "Increment From OSPRANE Output 3", "Output to CORVIN Analog Input 4"}));
+  QCOMPARE(before.mid(2),
+           (QStringList{"Start From CORVIN Output 1", "Stop From CORVIN Output 2",
+                        "Increment From OSPRANE Output 3", "Output to CORVIN Analog Input 4"}));
 
   // The sensor's line list follows the device: four analog inputs on a Corvin,
   // two on an Osprane.

@@ -73,7 +73,8 @@ void DesktopRunTest::moveThroughNamedPositionsPassesTheCheck() {
   QVERIFY(corvin >= 0);
   dynamic_cast<robots::RobotProgramEditor&>(*cell.RobotWindows[0])
       .SetLines({{"HOME", 0, {}}, {"", 0, {}}, {"PICK", 0, {}}});
-  SetMain(cell, {Line(language::Stmt::Move, {std::to_string(corvin), "HOME", "PICK"}, "MOve CORVIN through position HOME to position PICK")});
+  SetMain(cell, {Line(language::Stmt::Move, {std::to_string(corvin), "HOME", "PICK"},
+                      "MOve CORVIN through position HOME to position PICK")});
   QVERIFY(w->Runs()->Start(false));
   QVERIFY(w->Runs()->Interpreter().LastCheck().Passed);
   w->Runs()->End();
@@ -85,7 +86,8 @@ void DesktopRunTest::traceAndPrintRun() {
   testing::TempFolder dir;
   auto w = Start(dir);
   QVERIFY(w);
-  SetMain(w->Cell(), {Line(language::Stmt::Trace, {"-1"}, "TRace ON"), Line(language::Stmt::Print, {"FIRST PART"}, "PRint FIRST PART"),
+  SetMain(w->Cell(), {Line(language::Stmt::Trace, {"-1"}, "TRace ON"),
+                      Line(language::Stmt::Print, {"FIRST PART"}, "PRint FIRST PART"),
                       Line(language::Stmt::Trace, {"0"}, "TRace OFF")});
   QVERIFY(w->Runs()->Start(false));
   QTRY_VERIFY_WITH_TIMEOUT(!w->Runs()->Interpreter().Running(), 5000);

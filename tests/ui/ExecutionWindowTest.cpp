@@ -1,6 +1,8 @@
 // The execution window and the run controller: a program with a loop, a
 // counter and a parallel subroutine runs offline in MDI windows, with the
 // captions, buttons, menus and grid styles a user sees.
+#include "ui/execution/ExecutionWindow.h"
+
 #include <QAction>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -13,18 +15,17 @@
 #include <QtTest>
 #include <deque>
 
-#include "session/DomainWindows.h"
 #include "core/Clock.h"
 #include "core/DeviceKinds.h"
 #include "core/Prompts.h"
 #include "core/Workcell.h"
 #include "language/StatementTable.h"
 #include "language/SubroutineEditor.h"
+#include "session/DomainWindows.h"
 #include "support/TempFolder.h"
 #include "ui/MainWindow.h"
 #include "ui/MdiChild.h"
 #include "ui/TickGate.h"
-#include "ui/execution/ExecutionWindow.h"
 #include "ui/execution/GridStyles.h"
 #include "ui/execution/RunController.h"
 #include "ui/language/SubroutineView.h"

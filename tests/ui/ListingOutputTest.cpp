@@ -64,9 +64,10 @@ void ListingOutputTest::typedListingKeepsTextsLiteral() {
   editor.SetServices(&services);
   editor.SetLines(Listing());
   editor.RunCommand("WritePrint");
-  QCOMPARE(QString::fromStdString(keys.Describe()),
-           QStringLiteral("Feed{Enter}10{Tab}IF FLAG 1 IS ON THEN{Enter}a+b{Tab}{Tab}DISPLAY MESSAGE (%^~){Enter}"
-                          "{Tab}{Tab}{Enter}{Ctrl+Enter}"));
+  QCOMPARE(
+      QString::fromStdString(keys.Describe()),
+      QStringLiteral("Feed{Enter}10{Tab}IF FLAG 1 IS ON THEN{Enter}a+b{Tab}{Tab}DISPLAY MESSAGE (%^~){Enter}"
+                     "{Tab}{Tab}{Enter}{Ctrl+Enter}"));
   QCOMPARE(QString::fromStdString(keys.PlainText()).count('\n'), 4);
 }
 

@@ -1,11 +1,12 @@
 // The main window's first activation, window placement and shut-down.
+#include "ui/MainWindow.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTableWidget>
 #include <QtTest>
 
 #include "core/IniFile.h"
-#include "ui/MainWindow.h"
 #include "support/ModalAnswers.h"
 #include "support/TempFolder.h"
 #include "ui/MdiChild.h"
@@ -60,7 +61,8 @@ void MainWindowTest::firstActivationOpensTheDefaultCell() {
   QCOMPARE(main->geometry().width(), area.width() * 68 / 100);
   core::IniFile ini(dir.File("teska.ini"));
   QCOMPARE(QString::fromStdString(ini.ReadText("WINDOWS", "TeskaForms", "")), QStringLiteral("1,68,51,48,"));
-  QCOMPARE(QString::fromStdString(ini.ReadText("WINDOWS", "CellDefinition", "")), QStringLiteral("1,68,1,48,"));
+  QCOMPARE(QString::fromStdString(ini.ReadText("WINDOWS", "CellDefinition", "")),
+           QStringLiteral("1,68,1,48,"));
 
   // The Main window cannot be closed by hand.
   testing::ModalAnswers answers;

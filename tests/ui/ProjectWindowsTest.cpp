@@ -36,10 +36,9 @@ void ProjectWindowsTest::demoProjectOpensEveryWindowAndSavesBack() {
   QStringList titles;
   for (auto* c : w->Mdi()->subWindowList()) titles << c->windowTitle();
   titles.sort();
-  QCOMPARE(titles, (QStringList{QStringLiteral(" Cell Definition"), QStringLiteral("CORVIN"), QStringLiteral("Feeder"),
-                                QStringLiteral("Main"),
-                                QStringLiteral("OSPRANE"), QStringLiteral("QUARN LATHE"),
-                                QStringLiteral("QUARN MILL")}));
+  QCOMPARE(titles, (QStringList{QStringLiteral(" Cell Definition"), QStringLiteral("CORVIN"),
+                                QStringLiteral("Feeder"), QStringLiteral("Main"), QStringLiteral("OSPRANE"),
+                                QStringLiteral("QUARN LATHE"), QStringLiteral("QUARN MILL")}));
   QCOMPARE(w->windowTitle(), QStringLiteral("TESKA4 - (") + project + QStringLiteral(")"));
   QCOMPARE(w->Cell().ProjectModified, false);
 

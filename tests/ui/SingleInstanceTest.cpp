@@ -1,7 +1,8 @@
 // A second copy of the program on the same program folder is refused.
+#include "platform/SingleInstance.h"
+
 #include <QtTest>
 
-#include "platform/SingleInstance.h"
 #include "support/TempFolder.h"
 
 class SingleInstanceTest : public QObject {

@@ -1,10 +1,10 @@
 // F1 in the statement entry dialog opens the statement's help topic.
 #include <QtTest>
 
-#include "session/DomainWindows.h"
 #include "core/Workcell.h"
 #include "language/StatementEntry.h"
 #include "platform/QtPrompts.h"
+#include "session/DomainWindows.h"
 #include "ui/language/StatementEntryDialog.h"
 
 using namespace teska;

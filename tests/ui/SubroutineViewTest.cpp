@@ -1,4 +1,6 @@
 // The subroutine grid and the statement entry dialog, driven by keys.
+#include "ui/language/SubroutineView.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -17,7 +19,6 @@
 #include "language/SubroutineEditor.h"
 #include "support/TempFolder.h"
 #include "ui/language/StatementEntryDialog.h"
-#include "ui/language/SubroutineView.h"
 
 using namespace teska;
 
@@ -30,10 +31,14 @@ class RecordingPrompts : public core::Prompts {
     Shown << QString::fromStdString(std::string(text));
     return core::Answer::Ok;
   }
-  std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view) override { return {}; }
+  std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view) override {
+    return {};
+  }
   std::optional<std::string> OpenFile(const core::FileDialogRequest&) override { return {}; }
   std::optional<std::string> SaveFile(const core::FileDialogRequest&) override { return {}; }
-  void ErrorWindow(std::string_view text, int) override { Shown << QString::fromStdString(std::string(text)); }
+  void ErrorWindow(std::string_view text, int) override {
+    Shown << QString::fromStdString(std::string(text));
+  }
   QStringList Shown;
 };
 
@@ -60,7 +65,9 @@ class SubroutineViewTest : public QObject {
   void OnDialog(std::function<void(ui::StatementEntryDialog*)> action);
   void Type(const char* text);
   QString Cell(int row, int column) const { return m_view->model()->index(row, column).data().toString(); }
-  language::SubroutineEditor& Editor() { return static_cast<language::SubroutineEditor&>(*m_cell->SubroutineWindows[0]); }
+  language::SubroutineEditor& Editor() {
+    return static_cast<language::SubroutineEditor&>(*m_cell->SubroutineWindows[0]);
+  }
 
   RecordingPrompts m_prompts;
   std::unique_ptr<core::Workcell> m_cell;

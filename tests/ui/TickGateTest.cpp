@@ -1,11 +1,12 @@
 // The central tick gate and the service window's panel tick under modal windows.
+#include "ui/TickGate.h"
+
 #include <QDialog>
-#include <QMessageBox>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QtTest>
 
 #include "ui/ServiceWindow.h"
-#include "ui/TickGate.h"
 
 using namespace teska;
 
@@ -24,7 +25,8 @@ void TickGateTest::aTickHeldByAMessageBoxRunsOnlyAfterItCloses() {
   const auto id = gate.Add(30, [&] { ++ticks; });
   ui::TickRules never;
   never.NeverHeld = true;
-  gate.Add(30, [&] { ++supervision; }, never);
+  gate.Add(
+      30, [&] { ++supervision; }, never);
 
   QMessageBox box(QMessageBox::Information, QStringLiteral("TESKA"), QStringLiteral("Held"));
   box.setWindowModality(Qt::ApplicationModal);

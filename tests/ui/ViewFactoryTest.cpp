@@ -1,8 +1,8 @@
 // The views of the window kinds, and the fallback for what has none.
+#include "ui/ViewFactory.h"
+
 #include <QLabel>
 #include <QtTest>
-
-#include "ui/ViewFactory.h"
 
 using namespace teska;
 

@@ -1,10 +1,10 @@
 // The shared menus as the main window shows them, the Next Device and Next
 // Subroutine cycling, context help and the closing rules.
 #include <QAbstractItemView>
-#include <QTextBrowser>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTextBrowser>
 #include <QtTest>
 
 #include "core/DeviceKinds.h"
@@ -83,8 +83,7 @@ void WindowMenusViewTest::menuBarFollowsTheActiveWindow() {
   QTest::qWait(20);
   QMenu* window = w->MenuBar().FindMenu(QStringLiteral("&Window"));
   QVERIFY(window);
-  QCOMPARE(VisibleTexts(window),
-           (QStringList{"&Arrange", "CORVIN", "&Teska - Main", "&Cell Definition"}));
+  QCOMPARE(VisibleTexts(window), (QStringList{"&Arrange", "CORVIN", "&Teska - Main", "&Cell Definition"}));
   Install(w->Cell(), core::kind::kQuarnMill);
   QTest::qWait(20);
   window = w->MenuBar().FindMenu(QStringLiteral("&Window"));
@@ -98,7 +97,8 @@ void WindowMenusViewTest::menuBarFollowsTheActiveWindow() {
   QTest::qWait(20);
   QMenu* options = w->MenuBar().FindMenu(QStringLiteral("&Options"));
   QVERIFY(VisibleTexts(options).contains(QStringLiteral("&Control Panel")));
-  QVERIFY(VisibleTexts(w->MenuBar().FindMenu(QStringLiteral("&Help"))).contains(QStringLiteral("&About Teska3...")));
+  QVERIFY(VisibleTexts(w->MenuBar().FindMenu(QStringLiteral("&Help")))
+              .contains(QStringLiteral("&About Teska3...")));
   QMenu* file = w->MenuBar().FindMenu(QStringLiteral("&File"));
   QVERIFY(VisibleTexts(file).contains(QStringLiteral("&Load QUARN MILL...")));
   QVERIFY(VisibleTexts(file).contains(QStringLiteral("&Import...")));

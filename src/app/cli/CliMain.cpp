@@ -34,7 +34,8 @@ int ListStatements() {
       if (!codes.empty()) codes += ',';
       codes += std::to_string(code);
     }
-    std::cout << i << '\t' << statement.Key << '\t' << teska::language::TemplateText(i) << '\t' << codes << '\n';
+    std::cout << i << '\t' << statement.Key << '\t' << teska::language::TemplateText(i) << '\t' << codes
+              << '\n';
   }
   return 0;
 }

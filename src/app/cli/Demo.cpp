@@ -3,7 +3,6 @@
 #include <iomanip>
 #include <ostream>
 
-#include "session/DomainWindows.h"
 #include "cell/CellDefinitionEditor.h"
 #include "cell/ProjectFiles.h"
 #include "core/BinaryIo.h"
@@ -14,6 +13,7 @@
 #include "hardware/SimulatedMachine.h"
 #include "language/StatementTable.h"
 #include "language/SubroutineEditor.h"
+#include "session/DomainWindows.h"
 
 namespace teska::cli {
 namespace {
@@ -21,8 +21,8 @@ namespace {
 using namespace core;
 using language::Stmt;
 
-language::StatementLine Line(const std::string& label, language::Stmt statement, std::vector<std::string> fields,
-                             std::vector<std::string> shown = {}) {
+language::StatementLine Line(const std::string& label, language::Stmt statement,
+                             std::vector<std::string> fields, std::vector<std::string> shown = {}) {
   language::StatementLine line;
   line.Label = label;
   line.Statement = language::StatementIndex(statement);
@@ -44,7 +44,8 @@ void Describe(Workcell& cell, std::ostream& out) {
       editor && cell.OperatingLevel != 1) {
     editor->RefreshCellGrid();
     out << "\nCell definition\n";
-    for (const auto& row : editor->Rows()) out << "  " << std::left << std::setw(18) << row.Column1 << row.Column2 << '\n';
+    for (const auto& row : editor->Rows())
+      out << "  " << std::left << std::setw(18) << row.Column1 << row.Column2 << '\n';
   }
   for (std::size_t i = 0; i < cell.Subroutines.size(); ++i) {
     if (cell.Subroutines[i].InUse == 0) continue;
@@ -55,8 +56,8 @@ void Describe(Workcell& cell, std::ostream& out) {
       if (language::StmtOf(line) == language::Stmt::Empty && line.Label.empty()) continue;
       std::string text = line.Text;
       text.erase(text.find_last_not_of(' ') + 1);
-      out << "  " << std::left << std::setw(6) << line.Label << std::string(static_cast<std::size_t>(line.Indent) * 2, ' ')
-          << text << '\n';
+      out << "  " << std::left << std::setw(6) << line.Label
+          << std::string(static_cast<std::size_t>(line.Indent) * 2, ' ') << text << '\n';
     }
   }
 }

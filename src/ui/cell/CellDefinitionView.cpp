@@ -55,7 +55,8 @@ Qt::ItemFlags CellDefinitionGridModel::flags(const QModelIndex& /*index*/) const
 
 // --- CellDefinitionView ----------------------------------------------------------
 
-CellDefinitionView::CellDefinitionView(cell::CellDefinitionEditor& editor, core::Workcell& cell, QWidget* parent)
+CellDefinitionView::CellDefinitionView(cell::CellDefinitionEditor& editor, core::Workcell& cell,
+                                       QWidget* parent)
     : QTableView(parent), m_editor(&editor), m_cell(&cell) {
   setObjectName(QStringLiteral("CellDefinitionGrid"));
   m_model = new CellDefinitionGridModel(editor, this);

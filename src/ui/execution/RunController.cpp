@@ -9,12 +9,12 @@
 #include "core/WindowMenus.h"
 #include "core/Workcell.h"
 #include "platform/QtText.h"
+#include "session/Session.h"
 #include "ui/MainWindow.h"
 #include "ui/MdiChild.h"
 #include "ui/MenuCommands.h"
 #include "ui/execution/ExecutionWindow.h"
 #include "ui/execution/GridStyles.h"
-#include "session/Session.h"
 
 namespace teska::ui {
 

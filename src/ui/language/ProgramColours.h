@@ -23,8 +23,10 @@ inline QColor ColourOf(std::int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) 
 // The pair of slots (background, text); the defaults when both are equal.
 inline std::pair<QColor, QColor> ColourPair(const core::Workcell& cell, int back, int text) {
   auto colours = cell.Colours;
-  if (colours[static_cast<std::size_t>(back)] == colours[static_cast<std::size_t>(text)]) colours = core::DefaultColours();
-  return {ColourOf(colours[static_cast<std::size_t>(back)]), ColourOf(colours[static_cast<std::size_t>(text)])};
+  if (colours[static_cast<std::size_t>(back)] == colours[static_cast<std::size_t>(text)])
+    colours = core::DefaultColours();
+  return {ColourOf(colours[static_cast<std::size_t>(back)]),
+          ColourOf(colours[static_cast<std::size_t>(text)])};
 }
 
 inline QFont DisplayFont(const core::Workcell& cell) {

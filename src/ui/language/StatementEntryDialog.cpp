@@ -1,17 +1,15 @@
 #include "ui/language/StatementEntryDialog.h"
 
-#include <QShortcut>
-
-#include "platform/QtPrompts.h"
-
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QShortcut>
 
 #include "core/Prompts.h"
+#include "platform/QtPrompts.h"
 #include "platform/QtText.h"
 #include "ui/language/ProgramColours.h"
 
@@ -64,7 +62,8 @@ QWidget* StatementEntryDialog::FocusWidget(int k) const {
 
 void StatementEntryDialog::BuildLayout() {
   const QFontMetrics metrics(font());
-  const language::EntryList* lists[3] = {&m_entry->DeviceList(), &m_entry->OnOffList(), &m_entry->OperationList()};
+  const language::EntryList* lists[3] = {&m_entry->DeviceList(), &m_entry->OnOffList(),
+                                         &m_entry->OperationList()};
   for (int i = 0; i < 3; ++i) {
     if (!lists[i]->Shown) continue;
     auto* combo = new QComboBox(this);
@@ -122,7 +121,8 @@ void StatementEntryDialog::accept() {
   for (int k = 0; k < language::kEntryBoxes; ++k) m_entry->SetBox(k, Box(k)->text().toStdString());
   language::EntryList* lists[3] = {&m_entry->DeviceList(), &m_entry->OnOffList(), &m_entry->OperationList()};
   for (int i = 0; i < 3; ++i) {
-    if (m_lists[static_cast<std::size_t>(i)]) lists[i]->Selected = m_lists[static_cast<std::size_t>(i)]->currentIndex();
+    if (m_lists[static_cast<std::size_t>(i)])
+      lists[i]->Selected = m_lists[static_cast<std::size_t>(i)]->currentIndex();
   }
   if (m_entry->Accept(*m_prompts)) {
     QDialog::accept();

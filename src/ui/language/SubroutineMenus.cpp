@@ -12,8 +12,9 @@ namespace teska::ui {
 
 using platform::Q;
 
-QList<QMenu*> BuildSubroutineMenus(language::SubroutineEditor& editor, core::Workcell& cell, core::Prompts& prompts,
-                                   const SubroutineMenuHooks& hooks, QWidget* parent) {
+QList<QMenu*> BuildSubroutineMenus(language::SubroutineEditor& editor, core::Workcell& cell,
+                                   core::Prompts& prompts, const SubroutineMenuHooks& hooks,
+                                   QWidget* parent) {
   language::SubroutineEditor* ed = &editor;
   core::Workcell* wc = &cell;
   core::Prompts* pr = &prompts;
@@ -68,7 +69,8 @@ QList<QMenu*> BuildSubroutineMenus(language::SubroutineEditor& editor, core::Wor
   link->setEnabled(false);  // the status link's options come with the link itself
   edit->addSeparator();
   QList<QAction*> clipboard;
-  for (const auto& [caption, keys] : {std::pair{"Cut", "Ctrl+X"}, std::pair{"Copy", "Ctrl+C"}, std::pair{"Paste", "Ctrl+V"}}) {
+  for (const auto& [caption, keys] :
+       {std::pair{"Cut", "Ctrl+X"}, std::pair{"Copy", "Ctrl+C"}, std::pair{"Paste", "Ctrl+V"}}) {
     auto* a = edit->addAction(QString::fromLatin1(caption));
     a->setShortcut(QKeySequence(QString::fromLatin1(keys)));
     clipboard << a;

@@ -30,7 +30,7 @@ struct SubroutineMenuHooks {
 };
 
 // The menus belong to parent (the MDI child); they act on the editor.
-QList<QMenu*> BuildSubroutineMenus(language::SubroutineEditor& editor, core::Workcell& cell, core::Prompts& prompts,
-                                   const SubroutineMenuHooks& hooks, QWidget* parent);
+QList<QMenu*> BuildSubroutineMenus(language::SubroutineEditor& editor, core::Workcell& cell,
+                                   core::Prompts& prompts, const SubroutineMenuHooks& hooks, QWidget* parent);
 
 }  // namespace teska::ui
