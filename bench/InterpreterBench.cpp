@@ -64,7 +64,8 @@ void BM_InterpreterTick(benchmark::State& state) {
   core::FakeClock clock(36000.0);
   core::Workcell cell({}, Factory());
   BuildCell(cell, static_cast<int>(state.range(0)));
-  Interpreter run(cell, clock);
+  StandaloneRunServices services;
+  Interpreter run(cell, clock, services.All());
   if (!run.StartRun()) state.SkipWithError("the program did not pass the check");
   for (auto _ : state) {
     run.Tick();
@@ -82,7 +83,8 @@ void BM_CheckProgram(benchmark::State& state) {
   core::FakeClock clock(36000.0);
   core::Workcell cell({}, Factory());
   BuildCell(cell, 26);
-  Interpreter run(cell, clock);
+  StandaloneRunServices services;
+  Interpreter run(cell, clock, services.All());
   for (auto _ : state) {
     benchmark::DoNotOptimize(run.StartRun());
     run.EndRun();

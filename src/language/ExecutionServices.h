@@ -1,8 +1,8 @@
 // What a TESKA run needs from the world around the interpreter: the devices,
-// the robot programs, the spreadsheet link, the printer and the trace. Every
-// call has a default that does nothing (devices answer "not connected", the
-// log cell is empty), so a run works headless and offline until the hardware,
-// robot and link layers plug in their own implementations.
+// the robot programs, the spreadsheet link, the printer, the trace and the
+// file lookup. Each base class does nothing (devices answer "not connected",
+// the log cell is empty): that is what a run gets where nothing more is there,
+// chosen explicitly where the run is assembled.
 #pragma once
 
 #include <cstdint>
@@ -96,14 +96,33 @@ class FileFinder {
   virtual FileLookup Find(const std::string& name);
 };
 
-// The pieces a run uses; a null pointer stands for the default above.
+// The pieces a run uses. A run is given every one of them: the classes above
+// are the deliberate "nothing here" choices, made where the run is assembled.
 struct ExecutionServices {
   ExecutionDevices* devices = nullptr;
   RobotPrograms* robotPrograms = nullptr;
   LogLink* logLink = nullptr;
   RunPrinter* printer = nullptr;
-  TraceSink* trace = nullptr;  // null: no trace available, "TRace ON" ends the run
+  TraceSink* trace = nullptr;
   FileFinder* files = nullptr;
+
+  // The name of the first service left out, or empty when none is.
+  std::string Missing() const;
+};
+
+// The services of a run with nothing around it: devices that never answer,
+// robots without programs, an empty log link, a printer and a trace that keep
+// nothing, files looked up on disk. The language's own tests and benchmarks
+// choose it; a test replaces the service it watches.
+struct StandaloneRunServices {
+  ExecutionDevices Devices;
+  RobotPrograms Programs;
+  LogLink Link;
+  RunPrinter Printer;
+  TraceSink Trace;
+  FileFinder Files;
+
+  ExecutionServices All() { return {&Devices, &Programs, &Link, &Printer, &Trace, &Files}; }
 };
 
 }  // namespace teska::language

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <utility>
 
 #include "core/Clock.h"
@@ -26,7 +27,11 @@ bool IsBlockIf(const StatementLine& line) { return GotoField(StmtOf(line)) != 0 
 }  // namespace
 
 Interpreter::Interpreter(core::Workcell& cell, core::Clock& clock, ExecutionServices services)
-    : m_cell(cell), m_clock(clock), m_services(services) {}
+    : m_cell(cell), m_clock(clock), m_services(services) {
+  if (const std::string missing = m_services.Missing(); !missing.empty()) {
+    throw std::invalid_argument("A TESKA run needs its " + missing);
+  }
+}
 
 void Interpreter::SetStatementHandler(Stmt statement, StatementHandler handler) {
   m_handlers.at(static_cast<std::size_t>(statement)) = std::move(handler);
@@ -138,7 +143,7 @@ bool Interpreter::StartRun(bool singleStep) {
   }
 
   m_traceOn = false;
-  if (m_services.trace) m_services.trace->Clear();
+  m_services.trace->Clear();
 
   m_runOnline = ChooseOnline();
 
@@ -266,7 +271,7 @@ void Interpreter::FinishRun(bool stopDevices) {
   core::Prompts* prompts = m_cell.Services().prompts;
   if (prompts) prompts->SetBusy(true);
   if (m_printerUsed) {
-    if (m_services.printer) m_services.printer->FinishPage();
+    m_services.printer->FinishPage();
     m_printerUsed = false;
   }
   const bool runActive = Running();
@@ -323,7 +328,7 @@ int Interpreter::ExecuteStep(int subroutine) {
       if (!Advance(subroutine)) return -1;
       continue;
     }
-    if (m_traceOn && thread.Phase == 0 && m_services.trace) {
+    if (m_traceOn && thread.Phase == 0) {
       m_services.trace->Write(subroutine, lineNumber, std::string(core::TrimTrailingBlanks(line.Text)));
     }
     StepContext step{*this, subroutine, lineNumber, line, thread};
@@ -569,7 +574,7 @@ StepOutcome Interpreter::Execute(StepContext& step) {
     case Stmt::EndIf: return StepOutcome::Next();
     case Stmt::Wait: return Wait(step);
     case Stmt::Print:
-      if (m_services.printer) m_services.printer->PrintLine(line.Field1);
+      m_services.printer->PrintLine(line.Field1);
       m_printerUsed = true;
       return StepOutcome::Next();
     case Stmt::DisplayMessage:
@@ -577,7 +582,6 @@ StepOutcome Interpreter::Execute(StepContext& step) {
       return StepOutcome::Next();
     case Stmt::Trace: {
       const bool on = line.Field1 != "0";
-      if (on && !m_services.trace) return Unavailable(line);
       m_traceOn = on;
       return StepOutcome::Next();
     }

@@ -96,7 +96,8 @@ class ExecutionObserver {
 
 class Interpreter {
  public:
-  Interpreter(core::Workcell& cell, core::Clock& clock, ExecutionServices services = {});
+  // Every service must be given; one left out throws std::invalid_argument.
+  Interpreter(core::Workcell& cell, core::Clock& clock, ExecutionServices services);
 
   void SetObserver(ExecutionObserver* observer) { m_observer = observer ? observer : &m_noObserver; }
   // Installs the handler of a statement (replacing the built-in one).
@@ -148,7 +149,7 @@ class Interpreter {
   const RunTimeLines& Lines() const { return m_lines; }
   core::Workcell& Cell() { return m_cell; }
   core::Clock& Clock() { return m_clock; }
-  ExecutionDevices& Devices() { return m_services.devices ? *m_services.devices : m_noDevices; }
+  ExecutionDevices& Devices() { return *m_services.devices; }
 
   // The outcome of an IF statement whose condition is known: a resolved label
   // jumps or goes on; an IF block goes into the block or skips it.
@@ -185,7 +186,6 @@ class Interpreter {
   core::Workcell& m_cell;
   core::Clock& m_clock;
   ExecutionServices m_services;
-  ExecutionDevices m_noDevices;
   ExecutionObserver m_noObserver;
   ExecutionObserver* m_observer = &m_noObserver;
   std::array<StatementHandler, kStatementCount> m_handlers{};

@@ -204,8 +204,7 @@ class Checker {
   Failure Move(StatementLine& line) const {
     const auto slot = Robot(line.Field1);
     if (!slot) return "Device not defined";
-    RobotPrograms fallback;
-    RobotPrograms& programs = m_services.robotPrograms ? *m_services.robotPrograms : fallback;
+    RobotPrograms& programs = *m_services.robotPrograms;
     const std::vector<std::string> names = programs.PositionNames(*slot);
     const int n = static_cast<int>(names.size());
     auto named = [&names](int l) { return !names[static_cast<std::size_t>(l - 1)].empty(); };
@@ -268,8 +267,7 @@ class Checker {
     std::string name = field;
     // Only the file's own name decides: a dot in a folder's name is no extension.
     if (core::FileNamePart(name).find('.') == std::string::npos) name += ".ncm";
-    FileFinder fallback;
-    FileFinder& files = m_services.files ? *m_services.files : fallback;
+    FileFinder& files = *m_services.files;
     switch (files.Find(name)) {
       case FileLookup::Found: return std::nullopt;
       case FileLookup::NotFound: return "File not found";
@@ -282,8 +280,7 @@ class Checker {
     const std::string topic = line.Field1;
     const std::string item = "R" + line.Field2 + "C1";
     m_tables.LogRow = core::ToInt32(core::Val(line.Field2)).value_or(0);
-    LogLink fallback;
-    LogLink& link = m_services.logLink ? *m_services.logLink : fallback;
+    LogLink& link = *m_services.logLink;
     const LinkAnswer answer = link.Request(topic, item);
     if (!answer.Ok) return answer.Error + "\rTopic : " + topic + "\rItem : " + item;
     const std::string_view text = core::TrimBlanks(answer.Text);
@@ -300,6 +297,16 @@ class Checker {
 };
 
 }  // namespace
+
+std::string ExecutionServices::Missing() const {
+  if (devices == nullptr) return "devices";
+  if (robotPrograms == nullptr) return "robot programs";
+  if (logLink == nullptr) return "log link";
+  if (printer == nullptr) return "printer";
+  if (trace == nullptr) return "trace";
+  if (files == nullptr) return "file lookup";
+  return {};
+}
 
 FileLookup FileFinder::Find(const std::string& name) {
   namespace fs = std::filesystem;

@@ -27,8 +27,9 @@ struct CheckResult {
   int HelpTopic = 0;  // the statement index of the failing line
 };
 
-// runActive: a run is going on (the status-list rebuild then keeps flags,
-// counters and the line table as they are).
+// services: every one given (the check asks the robot programs, the log link
+// and the file lookup). runActive: a run is going on (the status-list rebuild
+// then keeps flags, counters and the line table as they are).
 CheckResult CheckProgram(core::Workcell& cell, RunTimeLines& lines, RunTables& tables,
                          const ExecutionServices& services, bool runActive = false);
 

@@ -31,8 +31,16 @@ class InterpreterTest : public teska::testing::RunFixture {
     return run.Tables().LoopVariables[static_cast<std::size_t>(letter - 'A')].Value;
   }
 
+  // The services of a run, its devices the fake ones.
+  ExecutionServices Services() {
+    ExecutionServices services = standalone.All();
+    services.devices = &devices;
+    return services;
+  }
+
   teska::testing::FakeDevices devices;
-  Interpreter run{cell, clock, ExecutionServices{&devices}};
+  StandaloneRunServices standalone;
+  Interpreter run{cell, clock, Services()};
 };
 
 TEST_F(InterpreterTest, EmptyLinesAndRemarksCostNoTick) {
@@ -362,7 +370,9 @@ TEST_F(InterpreterTest, PrintedLinesMakeOnePageFinishedAtTheEndOfTheRun) {
     void PrintLine(const std::string& text) override { Lines.push_back(text); }
     void FinishPage() override { ++Pages; }
   } printer;
-  Interpreter printing(cell, clock, ExecutionServices{&devices, nullptr, nullptr, &printer});
+  ExecutionServices services = Services();
+  services.printer = &printer;
+  Interpreter printing(cell, clock, services);
   SetMain({MakeLine(Stmt::Print, {"first"}), MakeLine(Stmt::DisplayMessage, {"Part done"}),
            MakeLine(Stmt::Print, {"second"})});
   prompts.Expect("Part done");
@@ -484,7 +494,9 @@ TEST_F(InterpreterTest, TraceRecordsTheInterleavingOfThreads) {
       Lines += std::to_string(sub) + ":" + std::to_string(line) + " " + text + "\n";
     }
   } trace;
-  Interpreter traced(cell, clock, ExecutionServices{&devices, nullptr, nullptr, nullptr, &trace});
+  ExecutionServices services = Services();
+  services.trace = &trace;
+  Interpreter traced(cell, clock, services);
   StatementLine on = MakeLine(Stmt::Trace, {"1"});
   SetMain({on, MakeLine(Stmt::StartParallelSubroutine, {"Worker"}), MakeLine(Stmt::Remark, {"free"}),
            MakeLine(Stmt::SetFlag, {"1"}), MakeLine(Stmt::Wait, {"0"})});
@@ -514,3 +526,9 @@ TEST_F(InterpreterTest, TraceRecordsTheInterleavingOfThreads) {
 }
 
 }  // namespace
+
+TEST_F(InterpreterTest, ARunLackingAServiceIsRefusedWhenItIsMade) {
+  ExecutionServices services = Services();
+  services.trace = nullptr;
+  EXPECT_THROW(Interpreter(cell, clock, services), std::invalid_argument);
+}

@@ -44,7 +44,8 @@ class ProgramCheckTest : public teska::testing::RunFixture {
 
   Positions positions;
   ScriptedLink link;
-  ExecutionServices services;
+  StandaloneRunServices standalone;
+  ExecutionServices services = standalone.All();
   RunTimeLines lines;
   RunTables tables;
 };

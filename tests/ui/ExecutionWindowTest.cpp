@@ -120,6 +120,7 @@ class ExecutionWindowTest : public QObject {
   QMdiArea* m_mdi = nullptr;
   std::vector<ui::MdiChild*> m_children;
   std::unique_ptr<ui::TickGate> m_gate;
+  language::StandaloneRunServices m_services;
   std::unique_ptr<language::Interpreter> m_interpreter;
   std::unique_ptr<ui::RunController> m_run;
   QList<int> m_optionItems;
@@ -143,7 +144,7 @@ void ExecutionWindowTest::init() {
   host.Mdi = m_mdi;
   host.Gate = m_gate.get();
   host.OptionsMenu = [this](int index) { m_optionItems << index; };
-  m_interpreter = std::make_unique<language::Interpreter>(*m_cell, m_clock);
+  m_interpreter = std::make_unique<language::Interpreter>(*m_cell, m_clock, m_services.All());
   m_run = std::make_unique<ui::RunController>(*m_interpreter, host);
 }
 
