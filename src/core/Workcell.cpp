@@ -376,6 +376,17 @@ bool Workcell::ToggleOption(int index) {
   return value != 0;
 }
 
+void Workcell::MakeCurrent(const WindowModel& window) {
+  const auto slot = static_cast<std::int16_t>(window.Slot());
+  switch (window.Kind()) {
+    case WindowKind::Robot: CurrentRobot = slot; break;
+    case WindowKind::Cnc: CurrentCnc = slot; break;
+    case WindowKind::Expander: CurrentExpander = slot; break;
+    case WindowKind::Subroutine: CurrentSubroutine = slot; break;
+    default: break;
+  }
+}
+
 void Workcell::SetDisplayFont(FontSettings font) {
   if (!(font.Size >= kMinFontSize)) font.Size = kMinFontSize;
   if (font.Size > kMaxFontSize) font.Size = kMaxFontSize;

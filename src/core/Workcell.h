@@ -258,6 +258,9 @@ class Workcell {
   // Takes the display font chosen by the user; the size is kept to 1..24 points
   // (a size that is no number becomes the smallest).
   void SetDisplayFont(FontSettings font);
+  // A program window became the active one: it is the current robot, CNC
+  // machine, expander or subroutine from now on.
+  void MakeCurrent(const WindowModel& window);
 
   // Resizes the subroutine tables to count entries, with a fresh editor for
   // every new slot.

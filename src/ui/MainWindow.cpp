@@ -479,18 +479,7 @@ void MainWindow::RunCellEditMenu(int index) {
 void MainWindow::ChildActivated(QMdiSubWindow* /*window*/) {
   // The last activated child stays current while the main window itself is
   // inactive (a dialog is open), so its menus stay too.
-  if (MdiChild* child = ActiveChild()) {
-    core::Workcell& cell = *m_cell;
-    const core::WindowModel& model = child->Model();
-    const auto slot = static_cast<std::int16_t>(model.Slot());
-    switch (model.Kind()) {
-      case core::WindowKind::Robot: cell.CurrentRobot = slot; break;
-      case core::WindowKind::Cnc: cell.CurrentCnc = slot; break;
-      case core::WindowKind::Expander: cell.CurrentExpander = slot; break;
-      case core::WindowKind::Subroutine: cell.CurrentSubroutine = slot; break;
-      default: break;
-    }
-  }
+  if (MdiChild* child = ActiveChild()) m_cell->MakeCurrent(child->Model());
   RefreshWindowMenus();
 }
 
