@@ -276,7 +276,8 @@ core::Bytes ProjectFiles::WriteProjectBytes(Workcell& cell) {
   return w.Take();
 }
 
-void ProjectFiles::ReadProjectBytes(Workcell& cell, const core::Bytes& data, const std::string& path) {
+void ProjectFiles::ReadProjectBytes(Workcell& cell, const core::Bytes& data, const std::string& path,
+                                    const ReadOptions& reading) {
   const auto header = ReadHeader(data);
   if (!header) throw core::FileFormatError(path, 0, "File " + path + " not valid");
   BinaryReader r(data, path);
@@ -294,7 +295,8 @@ void ProjectFiles::ReadProjectBytes(Workcell& cell, const core::Bytes& data, con
         cell.CurrentCnc = static_cast<std::int16_t>(slot);
         core::DeviceRecord& record = cell.CncMachines[slot];
         WindowModel& window = *cell.CncWindows[slot];
-        if (const auto own = FindSeparateCncFile(record.FileName, path)) {
+        const auto own = reading.SeparateCncFiles ? FindSeparateCncFile(record.FileName, path) : std::nullopt;
+        if (own) {
           record.FileName = own->string();
           window.RunCommand("DummyLoad");
           ReadSeparateCncFile(cell, slot, *own);
@@ -453,10 +455,11 @@ namespace {
 
 // Reads a file of any known kind into a workcell. Throws on a damaged file.
 void ReadInto(Workcell& cell, const core::Bytes& data, const std::string& path, const Header& header,
+              const ReadOptions& reading,
               const std::function<bool(const core::Bytes&, const std::string&, std::int16_t, std::int16_t)>&
                   readDevice) {
   if (header.Tag == "TSK") {
-    ProjectFiles::ReadProjectBytes(cell, data, path);
+    ProjectFiles::ReadProjectBytes(cell, data, path, reading);
     cell.ProjectFileName = path;
     return;
   }
@@ -514,7 +517,7 @@ bool ProjectFiles::ReadFile(const std::string& path) {
     Workcell scratch({}, cell.Factory());
     scratch.Options = cell.Options;
     ProjectFiles scratchFiles(scratch);
-    ReadInto(scratch, data, path, *header,
+    ReadInto(scratch, data, path, *header, Reading,
              [&scratchFiles](const core::Bytes& d, const std::string& p, std::int16_t k, std::int16_t v) {
                return scratchFiles.ReadDeviceProgram(d, p, k, v);
              });
@@ -529,7 +532,7 @@ bool ProjectFiles::ReadFile(const std::string& path) {
   }
 
   try {
-    ReadInto(cell, data, path, *header,
+    ReadInto(cell, data, path, *header, Reading,
              [this](const core::Bytes& d, const std::string& p, std::int16_t k, std::int16_t v) {
                return ReadDeviceProgram(d, p, k, v);
              });

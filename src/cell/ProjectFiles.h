@@ -33,6 +33,14 @@ core::FileDialogRequest SaveCellDefinitionDialog();
 // Kind of a device program file tag ("COR" -> 2); 0 for other tags.
 std::int16_t KindOfTag(std::string_view tag);
 
+// How a project is read.
+struct ReadOptions {
+  // A CNC machine whose own program file is found takes its program from there
+  // (the desktop). Off, the program stored in the project is read: a tool that
+  // converts a file reads it on its own.
+  bool SeparateCncFiles = true;
+};
+
 class ProjectFiles {
  public:
   ProjectFiles(core::Workcell& cell, AddressChooser* addresses = nullptr)
@@ -60,11 +68,13 @@ class ProjectFiles {
   // small "Loading" window meanwhile).
   std::function<void(const std::string& path)> ReadStarting;
   std::function<void()> ReadFinished;
+  ReadOptions Reading;
 
   // The project layout on its own, for tests and headless tools. Read throws
   // core::FileFormatError (or core::TeskaError) on a damaged file.
   static core::Bytes WriteProjectBytes(core::Workcell& cell);
-  static void ReadProjectBytes(core::Workcell& cell, const core::Bytes& data, const std::string& path);
+  static void ReadProjectBytes(core::Workcell& cell, const core::Bytes& data, const std::string& path,
+                               const ReadOptions& options = {});
 
  private:
   bool ReadDeviceProgram(const core::Bytes& data, const std::string& path, std::int16_t kind,

@@ -242,6 +242,26 @@ TEST(ProjectFilesTest, SeparateCncFileMovedNextToTheProjectIsFound) {
   EXPECT_EQ(g.cell.CncMachines[0].FileName, (project.parent_path() / "PART.NCM").string());
 }
 
+TEST(ProjectFilesTest, WithoutSeparateCncFilesTheProjectIsReadOnItsOwn) {
+  Fixture f;
+  BuildProject(f);
+  const fs::path own = f.dir / "part.ncm";
+  f.prompts.ExpectInput("Save Quarn Mill File", own.string());
+  ASSERT_TRUE(f.files.SaveDeviceFile(*f.cell.DeviceWindow(1), false));
+  const fs::path project = f.dir / "cell.tsk";
+  f.prompts.ExpectInput("Save Teska Project", project.string());
+  ASSERT_TRUE(f.files.SaveProject(true));
+  WriteBytes(own, Bytes{'N', 'C', 'M', 0, 0});  // the machine's own file is damaged since
+
+  // Neither the damage is reported nor the stored name replaced: the program
+  // comes from the project.
+  Fixture g;
+  g.files.Reading.SeparateCncFiles = false;
+  ASSERT_TRUE(g.files.ReadFile(project.string()));
+  EXPECT_EQ(g.cell.CncMachines[0].FileName, own.string());
+  EXPECT_EQ(cell::ProjectFiles::WriteProjectBytes(g.cell), ReadWholeFile(project));
+}
+
 TEST(ProjectFilesTest, SavePromptAnswers) {
   Fixture f;
   f.cell.ProjectModified = true;
