@@ -156,6 +156,11 @@ bool Interpreter::StartRun(bool singleStep) {
   return true;
 }
 
+const CheckResult& Interpreter::CheckOnly() {
+  m_lastCheck = CheckProgram(m_cell, m_lines, m_tables, m_services, Running());
+  return m_lastCheck;
+}
+
 // Every robot and CNC machine goes offline first; the run goes online only
 // when each of them reports itself connected and the user agrees.
 bool Interpreter::ChooseOnline() {

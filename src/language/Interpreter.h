@@ -109,6 +109,9 @@ class Interpreter {
   // run is already active.
   bool StartRun(bool singleStep = false);
   const CheckResult& LastCheck() const { return m_lastCheck; }
+  // The program check alone, as StartRun makes it, with nothing started and no
+  // error window: the command line's check. Not while a run is active.
+  const CheckResult& CheckOnly();
   // One tick of the 100 ms timer: one statement per running thread, in index
   // order. Does nothing while paused or when no run is active.
   void Tick();
