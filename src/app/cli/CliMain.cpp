@@ -1,26 +1,56 @@
 // teska-cli: the headless jobs of TESKA.
-#include <cstring>
+#include <ios>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/cli/CliSupport.h"
 #include "app/cli/Demo.h"
+#include "app/cli/FileCommands.h"
 #include "app/cli/RunProject.h"
+#include "core/Errors.h"
 #include "core/Workcell.h"
 #include "language/StatementTable.h"
 
 namespace {
 
-int Usage() {
-  std::cerr << "usage: teska-cli <command>\n"
-               "commands:\n"
-               "  version      print the program version\n"
-               "  demo         build the demonstration cell headless and describe it\n"
-               "  statements   list the statement table: index, key, template, field codes\n"
-               "  info FILE    read a project or device file and list what it holds\n"
-               "  run FILE     run the project's TESKA program offline on simulated time\n"
-               "  save-demo FILE  write the demonstration cell as a project file\n";
-  return 2;
+using namespace teska::cli;
+
+constexpr const char* kHelp =
+    "usage: teska-cli [options] <command> [file ...]\n"
+    "\n"
+    "commands:\n"
+    "  version             print the program version\n"
+    "  demo                build the demonstration cell headless and describe it\n"
+    "  statements          list the statement table: index, key, template, field codes\n"
+    "  info FILE           read a project or device file and list what it holds\n"
+    "  check PROJECT       check the project's TESKA program without running it\n"
+    "  run PROJECT         run the project's TESKA program offline on simulated time\n"
+    "  save IN OUT         read a project or device file as it stands and write it\n"
+    "                      in the current format\n"
+    "  save-demo FILE      write the demonstration cell as a project file\n"
+    "\n"
+    "options (before or after the file names):\n"
+    "  --json              info, check, run: one JSON document on stdout; the\n"
+    "                      messages of the run go to stderr\n"
+    "  -h, --help          print this help\n"
+    "  --                  what follows are file names\n"
+    "\n"
+    "exit codes:\n"
+    "  0  done (warnings included)\n"
+    "  1  the program check or the run failed\n"
+    "  2  usage: unknown command or option, wrong number of files\n"
+    "  3  a file cannot be read, is not valid, is not the kind the command needs\n"
+    "     (check and run need a project), or cannot be written\n"
+    "\n"
+    "info, check, run and save never write teska.ini, which is read from\n"
+    "TESKA_HOME or else from the folder of teska-cli. TESKA_USB_BACKEND names\n"
+    "the USB backend of check and run (default: none answers).\n";
+
+int Usage(const std::string& problem) {
+  std::cerr << "teska-cli: " << problem << "\n\n" << kHelp;
+  return kExitUsage;
 }
 
 // One line per statement: index, key, template text and field codes, tab-separated.
@@ -37,22 +67,82 @@ int ListStatements() {
     std::cout << i << '\t' << statement.Key << '\t' << teska::language::TemplateText(i) << '\t' << codes
               << '\n';
   }
-  return 0;
+  return kExitDone;
+}
+
+struct Command {
+  std::string_view Name;
+  std::size_t Files;
+  bool TakesJson;
+};
+
+constexpr Command kCommands[] = {
+    {"version", 0, false}, {"demo", 0, false}, {"statements", 0, false}, {"info", 1, true},
+    {"check", 1, true},    {"run", 1, true},   {"save", 2, false},       {"save-demo", 1, false},
+};
+
+int Execute(const std::string& name, const std::vector<std::string>& files, const CommandOptions& options) {
+  if (name == "version") {
+    std::cout << teska::core::kVersionCaption << '\n';
+    return kExitDone;
+  }
+  if (name == "demo") return RunDemo(std::cout);
+  if (name == "statements") return ListStatements();
+  if (name == "info") {
+    return options.Json ? DescribeFileJson(files[0], std::cout, std::cerr)
+                        : DescribeFile(files[0], std::cout);
+  }
+  if (name == "check") return CheckProjectFile(files[0], options, std::cout, std::cerr);
+  if (name == "run") return RunProjectFile(files[0], options, std::cout, std::cerr);
+  if (name == "save") return SaveFileAs(files[0], files[1], std::cerr);
+  return SaveDemo(files[0], std::cout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  const std::string_view command = argv[1];
-  if (command == "version") {
-    std::cout << teska::core::kVersionCaption << '\n';
-    return 0;
+  CommandOptions options;
+  bool help = false;
+  bool optionsEnd = false;
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
+      words.emplace_back(arg);
+    } else if (arg == "--") {
+      optionsEnd = true;
+    } else if (arg == "--json") {
+      options.Json = true;
+    } else if (arg == "--help" || arg == "-h") {
+      help = true;
+    } else {
+      return Usage("unknown option " + std::string(arg));
+    }
   }
-  if (command == "demo") return teska::cli::RunDemo(std::cout);
-  if (command == "statements") return ListStatements();
-  if (command == "run" && argc == 3) return teska::cli::RunProjectFile(argv[2], std::cout);
-  if (command == "info" && argc == 3) return teska::cli::DescribeFile(argv[2], std::cout);
-  if (command == "save-demo" && argc == 3) return teska::cli::SaveDemo(argv[2], std::cout);
-  return Usage();
+  if (help) {
+    std::cout << kHelp;
+    return kExitDone;
+  }
+  if (words.empty()) return Usage("no command given");
+
+  const std::string name = words.front();
+  const std::vector<std::string> files(words.begin() + 1, words.end());
+  const Command* command = nullptr;
+  for (const Command& c : kCommands) {
+    if (c.Name == name) command = &c;
+  }
+  if (command == nullptr) return Usage("unknown command " + name);
+  if (files.size() != command->Files) return Usage("wrong number of files for " + name);
+  if (options.Json && !command->TakesJson) return Usage("--json does not go with " + name);
+
+  try {
+    return Execute(name, files, options);
+  } catch (const std::ios_base::failure& e) {
+    // A file the reading code could not take (a folder, a device).
+    std::cerr << "teska-cli: " << e.what() << '\n';
+    return RefuseFile(e.what(), options, std::cout);
+  } catch (const teska::core::TeskaError& e) {
+    std::cerr << "teska-cli: " << e.what() << '\n';
+    return RefuseFile(e.what(), options, std::cout);
+  }
 }

@@ -3,6 +3,7 @@
 #include <iomanip>
 #include <ostream>
 
+#include "app/cli/CliSupport.h"
 #include "cell/CellDefinitionEditor.h"
 #include "cell/ProjectFiles.h"
 #include "core/BinaryIo.h"
@@ -147,16 +148,16 @@ int SaveDemo(const std::string& path, std::ostream& out) {
     WriteFileAtomically(path, cell::ProjectFiles::WriteProjectBytes(cell));
   } catch (const TeskaError& e) {
     out << e.what() << '\n';
-    return 1;
+    return kExitBadFile;
   }
-  return 0;
+  return kExitDone;
 }
 
 int DescribeFile(const std::string& path, std::ostream& out) {
   HeadlessPrompts prompts(out);
   Workcell cell({.prompts = &prompts}, session::DomainWindowFactory());
   cell::ProjectFiles files(cell);
-  if (!files.ReadFile(path)) return 1;
+  if (!files.ReadFile(path)) return kExitBadFile;
   out << "File " << path << " (operating level " << cell.OperatingLevel << ")\n\n";
   Describe(cell, out);
   return 0;

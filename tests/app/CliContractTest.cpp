@@ -1,0 +1,177 @@
+// teska-cli as scripts see it: the exit code of each kind of command line, the
+// refusal document of --json, save writing files back unchanged, and
+// teska.ini left as it was.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "cell/ProjectFiles.h"
+#include "core/BinaryIo.h"
+#include "core/Prompts.h"
+#include "core/Workcell.h"
+#include "language/StatementTable.h"
+#include "language/SubroutineEditor.h"
+#include "session/DomainWindows.h"
+#include "support/TempFolder.h"
+
+using namespace teska;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct CliResult {
+  int Code = -1;
+  std::string Out;
+  std::string Err;
+};
+
+class CliContractTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = folder.Path() / "home";
+    fs::create_directories(home);
+    ini = home / "teska.ini";
+    std::ofstream(ini) << "[PulseBoard]\nLevel=2\nUSBBackend=none\n";
+    demo = fs::path(TESKA_SOURCE_DIR) / "data" / "demo" / "Demo.tsk";
+    WriteFixtures();
+  }
+
+  // Runs teska-cli with the arguments (a shell word list) in the temporary folder.
+  CliResult Cli(const std::string& args) const {
+    const fs::path out = folder.File("stdout");
+    const fs::path err = folder.File("stderr");
+    const std::string command = "cd '" + folder.Path().string() + "' && TESKA_HOME='" + home.string() +
+                                "' TESKA_USB_BACKEND= '" TESKA_CLI "' " + args + " >'" + out.string() +
+                                "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    CliResult result;
+    result.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.Out = ReadText(out);
+    result.Err = ReadText(err);
+    return result;
+  }
+
+  // A robot program file, a project whose check fails on its GOTO, and a file
+  // that is no TESKA file at all.
+  void WriteFixtures() {
+    core::HeadlessPrompts prompts(std::cerr);
+    {
+      core::Workcell cell({.prompts = &prompts}, session::DomainWindowFactory());
+      cell.OperatingLevel = 1;
+      cell.NewCell();
+      cell.PendingAddress = 0;
+      int entry = -1;
+      ASSERT_TRUE(cell.InstallDevice(core::kind::kCorvin, entry));
+      cell.Robots[0].FileName = folder.File("arm.cor").string();
+      cell::ProjectFiles files(cell);
+      ASSERT_TRUE(files.SaveDeviceFile(*cell.DeviceWindow(0), false));
+    }
+    {
+      core::Workcell cell({.prompts = &prompts}, session::DomainWindowFactory());
+      cell.NewCell();
+      cell.OperatingLevel = 2;
+      cell.EnsureMainSubroutine();
+      cell.LoadWindow(*cell.CellDefinitionWindow);
+      language::StatementLine jump;
+      jump.Statement = language::StatementIndex(language::Stmt::Goto);
+      jump.Field1 = "99";
+      jump.Text = "GOTO 99";
+      dynamic_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[0]).SetLines({jump, {}});
+      core::WriteFileAtomically(folder.File("nolabel.tsk"), cell::ProjectFiles::WriteProjectBytes(cell));
+    }
+    std::ofstream(folder.File("junk.tsk")) << "not a project at all";
+  }
+
+  teska::testing::TempFolder folder{"teska-cli"};
+  fs::path home, ini, demo;
+};
+
+TEST_F(CliContractTest, ExitCodesOfEveryKindOfCommandLine) {
+  const std::string d = "'" + demo.string() + "'";
+  const struct {
+    std::string Args;
+    int Code;
+  } cases[] = {
+      {"", 2},
+      {"--help", 0},
+      {"frobnicate", 2},
+      {"info", 2},
+      {"info " + d + " extra", 2},
+      {"--verbose info " + d, 2},
+      {"version --json", 2},
+      {"save " + d, 2},
+      {"version", 0},
+      {"info " + d, 0},
+      {"--json info " + d, 0},
+      {"info " + d + " --json", 0},
+      {"info arm.cor", 0},
+      {"info missing.tsk", 3},
+      {"info junk.tsk", 3},
+      {"info .", 3},
+      {"check " + d, 0},
+      {"check " + d + " --json", 0},
+      {"check nolabel.tsk", 1},
+      {"run nolabel.tsk --json", 1},
+      {"check arm.cor", 3},
+      {"run --json arm.cor", 3},
+      {"check missing.tsk", 3},
+      {"run junk.tsk", 3},
+      {"run " + d, 0},
+      {"save missing.tsk out.tsk", 3},
+      {"save " + d + " no/such/folder/out.tsk", 3},
+      {"save-demo no/such/folder/out.tsk", 3},
+      {"-- save " + d + " copy.tsk", 0},
+  };
+  const std::string settings = ReadText(ini);
+  for (const auto& c : cases) {
+    const CliResult result = Cli(c.Args);
+    EXPECT_EQ(result.Code, c.Code) << "teska-cli " << c.Args << "\nstdout:\n"
+                                   << result.Out << "stderr:\n"
+                                   << result.Err;
+  }
+  // None of them writes the settings, nor leaves anything beside them.
+  EXPECT_EQ(ReadText(ini), settings);
+  EXPECT_EQ(std::distance(fs::directory_iterator(home), fs::directory_iterator()), 1);
+}
+
+TEST_F(CliContractTest, JsonOutputIsOneDocumentAndMessagesGoToStderr) {
+  const CliResult refused = Cli("check --json arm.cor");
+  EXPECT_EQ(refused.Code, 3);
+  EXPECT_EQ(refused.Out, "{\"result\": \"not valid\", \"message\": \"File arm.cor is not a project\"}\n");
+  EXPECT_EQ(Cli("--json check missing.tsk").Out.rfind("{\"result\": \"not valid\", \"message\": ", 0), 0U);
+
+  // The demo's Display Message is shown on stderr, never inside the document.
+  const CliResult run = Cli("run --json '" + demo.string() + "'");
+  EXPECT_EQ(run.Code, 0);
+  EXPECT_EQ(run.Out.rfind("{\n", 0), 0U) << run.Out;
+  EXPECT_EQ(run.Out.find("Three parts done"), std::string::npos);
+  EXPECT_NE(run.Err.find("Three parts done"), std::string::npos);
+
+  const CliResult check = Cli("--json check nolabel.tsk");
+  EXPECT_EQ(check.Code, 1);
+  EXPECT_NE(check.Out.find("\"result\": \"check failed\""), std::string::npos) << check.Out;
+  EXPECT_NE(check.Out.find("\"subroutine\": \"Main\""), std::string::npos) << check.Out;
+  EXPECT_NE(check.Out.find("\"line\": 1,"), std::string::npos) << check.Out;
+}
+
+TEST_F(CliContractTest, SaveWritesCurrentFilesBackByteForByte) {
+  for (const fs::path& in : {demo, folder.File("arm.cor")}) {
+    const fs::path out = folder.File("copy" + in.extension().string());
+    ASSERT_EQ(Cli("save '" + in.string() + "' '" + out.string() + "'").Code, 0) << in;
+    EXPECT_EQ(ReadText(out), ReadText(in)) << in;
+  }
+}
+
+}  // namespace
