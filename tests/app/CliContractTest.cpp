@@ -166,12 +166,22 @@ TEST_F(CliContractTest, JsonOutputIsOneDocumentAndMessagesGoToStderr) {
   EXPECT_NE(check.Out.find("\"line\": 1,"), std::string::npos) << check.Out;
 }
 
-TEST_F(CliContractTest, SaveWritesCurrentFilesBackByteForByte) {
+TEST_F(CliContractTest, SaveWritesCurrentFilesBackByteForByteAndUpgradesOldOnes) {
   for (const fs::path& in : {demo, folder.File("arm.cor")}) {
     const fs::path out = folder.File("copy" + in.extension().string());
     ASSERT_EQ(Cli("save '" + in.string() + "' '" + out.string() + "'").Code, 0) << in;
     EXPECT_EQ(ReadText(out), ReadText(in)) << in;
   }
+
+  // Without a CNC machine an old project differs from a current one only in
+  // the version after the tag.
+  const std::string current = ReadText(folder.File("nolabel.tsk"));
+  std::string old = current;
+  old[3] = static_cast<char>(core::kOldFileVersion & 0xFF);
+  old[4] = static_cast<char>(core::kOldFileVersion >> 8);
+  std::ofstream(folder.File("old.tsk"), std::ios::binary) << old;
+  ASSERT_EQ(Cli("save old.tsk upgraded.tsk").Code, 0);
+  EXPECT_EQ(ReadText(folder.File("upgraded.tsk")), current);
 }
 
 }  // namespace
