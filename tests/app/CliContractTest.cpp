@@ -63,8 +63,8 @@ class CliContractTest : public ::testing::Test {
     return result;
   }
 
-  // A robot program file, a project whose check fails on its GOTO, and a file
-  // that is no TESKA file at all.
+  // A robot program file, a project whose check fails on its GOTO, one whose
+  // GOTO never lets the run end, and a file that is no TESKA file at all.
   void WriteFixtures() {
     core::HeadlessPrompts prompts(std::cerr);
     {
@@ -88,8 +88,12 @@ class CliContractTest : public ::testing::Test {
       jump.Statement = language::StatementIndex(language::Stmt::Goto);
       jump.Field1 = "99";
       jump.Text = "GOTO 99";
-      dynamic_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[0]).SetLines({jump, {}});
+      auto& main = dynamic_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[0]);
+      main.SetLines({jump, {}});
       core::WriteFileAtomically(folder.File("nolabel.tsk"), cell::ProjectFiles::WriteProjectBytes(cell));
+      jump.Label = "99";
+      main.SetLines({jump, {}});
+      core::WriteFileAtomically(folder.File("forever.tsk"), cell::ProjectFiles::WriteProjectBytes(cell));
     }
     std::ofstream(folder.File("junk.tsk")) << "not a project at all";
   }
@@ -158,6 +162,13 @@ TEST_F(CliContractTest, JsonOutputIsOneDocumentAndMessagesGoToStderr) {
   EXPECT_EQ(run.Out.rfind("{\n", 0), 0U) << run.Out;
   EXPECT_EQ(run.Out.find("Three parts done"), std::string::npos);
   EXPECT_NE(run.Err.find("Three parts done"), std::string::npos);
+
+  const CliResult forever = Cli("--json run forever.tsk");
+  EXPECT_EQ(forever.Code, 1);
+  EXPECT_NE(forever.Out.find("\"result\": \"failed\",\n  \"message\": \"The run had not ended after one "
+                             "simulated day\",\n  \"ticks\": 864000,\n  \"simulatedSeconds\": 86400.0,"),
+            std::string::npos)
+      << forever.Out;
 
   const CliResult check = Cli("--json check nolabel.tsk");
   EXPECT_EQ(check.Code, 1);
