@@ -63,8 +63,8 @@ class CliContractTest : public ::testing::Test {
     return result;
   }
 
-  // A robot program file, a project whose check fails on its GOTO, one whose
-  // GOTO never lets the run end, and a file that is no TESKA file at all.
+  // A robot program file, a project with an address no module has, a project whose check fails on its GOTO,
+  // one whose GOTO never lets the run end, and a file that is no TESKA file at all.
   void WriteFixtures() {
     core::HeadlessPrompts prompts(std::cerr);
     {
@@ -77,6 +77,18 @@ class CliContractTest : public ::testing::Test {
       cell.Robots[0].FileName = folder.File("arm.cor").string();
       cell::ProjectFiles files(cell);
       ASSERT_TRUE(files.SaveDeviceFile(*cell.DeviceWindow(0), false));
+    }
+    {
+      core::Workcell cell({.prompts = &prompts}, session::DomainWindowFactory());
+      cell.NewCell();
+      cell.OperatingLevel = 2;
+      cell.EnsureMainSubroutine();
+      cell.LoadWindow(*cell.CellDefinitionWindow);
+      cell.PendingAddress = 0;
+      int entry = -1;
+      ASSERT_TRUE(cell.InstallDevice(core::kind::kOsprane, entry));
+      cell.Devices[0].Address = 9;  // no such USB module
+      core::WriteFileAtomically(folder.File("address.tsk"), cell::ProjectFiles::WriteProjectBytes(cell));
     }
     {
       core::Workcell cell({.prompts = &prompts}, session::DomainWindowFactory());
@@ -162,6 +174,16 @@ TEST_F(CliContractTest, JsonOutputIsOneDocumentAndMessagesGoToStderr) {
   EXPECT_EQ(run.Out.rfind("{\n", 0), 0U) << run.Out;
   EXPECT_EQ(run.Out.find("Three parts done"), std::string::npos);
   EXPECT_NE(run.Err.find("Three parts done"), std::string::npos);
+
+  // A warning of the load is listed, on stderr as shown and in the document.
+  const CliResult info = Cli("info address.tsk --json");
+  EXPECT_EQ(info.Code, 0);
+  EXPECT_NE(info.Out.find("{\"index\": 0, \"kind\": 3, \"name\": \"OSPRANE\", \"address\": 9}"),
+            std::string::npos)
+      << info.Out;
+  EXPECT_NE(info.Out.find("\"warnings\": [\"Invalid address from TESKA file\"]"), std::string::npos)
+      << info.Out;
+  EXPECT_NE(info.Err.find("Invalid address from TESKA file"), std::string::npos);
 
   const CliResult forever = Cli("--json run forever.tsk");
   EXPECT_EQ(forever.Code, 1);
