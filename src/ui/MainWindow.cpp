@@ -398,6 +398,8 @@ void MainWindow::BuildOwnMenus(MdiChild& child) {
     // Queued: the menus are rebuilt, the one whose item was chosen among them.
     QTimer::singleShot(0, this, [this] { SubroutinesChanged(); });
   };
+  child.Locked = [editor] { return editor->EditLock; };
+  hooks.EditLockChanged = [c = &child] { c->RefreshCaption(); };
   child.OwnMenus = BuildSubroutineMenus(*editor, *m_cell, m_prompts, hooks, &child);
 }
 
