@@ -179,6 +179,44 @@ TEST_F(MenusFixture, RobotWindowAtLevelOneStandsAlone) {
   EXPECT_TRUE(m.Options[0].Visible);
 }
 
+// Separators separate: none first or last, never two in a row, in any window
+// with any cell, and the subroutine window's File menu has no gap where the
+// window items would stand.
+TEST_F(MenusFixture, ShownSeparatorsStandBetweenShownItems) {
+  auto check = [](const Menu& m, const std::string& what) {
+    bool previousSeparator = true;  // a separator may not come first
+    for (std::size_t i = 0; i < m.size(); ++i) {
+      if (!m[i].Visible) continue;
+      EXPECT_FALSE(previousSeparator && m[i].IsSeparator()) << what << " item " << i;
+      previousSeparator = m[i].IsSeparator();
+    }
+    EXPECT_FALSE(previousSeparator && !VisibleItems(m).empty()) << what << " ends with a separator";
+  };
+  for (int round = 0; round < 3; ++round) {
+    if (round == 1) {
+      Install(kind::kCorvin);
+      AddSubroutine(0, "Main");
+    }
+    if (round == 2) {
+      Install(kind::kQuarnMill);
+      AddSubroutine(3, "Feed");
+    }
+    for (WindowKind kind : {WindowKind::CellDefinition, WindowKind::Robot, WindowKind::Cnc,
+                            WindowKind::Subroutine, WindowKind::Expander}) {
+      const WindowMenus m = Refreshed(kind);
+      const std::string what =
+          "round " + std::to_string(round) + " kind " + std::to_string(static_cast<int>(kind));
+      check(m.File, what + " File");
+      check(m.Cell, what + " Cell");
+      check(m.Window, what + " Window");
+      check(m.Options, what + " Options");
+      check(m.Help, what + " Help");
+    }
+  }
+  EXPECT_EQ(VisibleItems(Refreshed(WindowKind::Subroutine).File),
+            (std::vector<int>{0, 1, 2, 3, 4, 11, 12, 13, 16, 17, 18}));
+}
+
 TEST_F(MenusFixture, OptionsMenuTicksFromOptionsAndEnablesWhatTheCellHolds) {
   cell.Options.fill(0);
   cell.Options[option::kShowWorkcellStatus] = -1;
