@@ -519,7 +519,10 @@ void MainWindow::BroadcastResize() {
   for (auto& [model, child] : m_children) {
     StyleContent(child->widget());
     if (auto* view = qobject_cast<CellDefinitionView*>(child->widget())) view->ApplySettings();
+    if (auto* view = qobject_cast<SubroutineView*>(child->widget())) view->ApplySettings();
   }
+  // The subroutine grids' selected and running rows take the new colours too.
+  if (m_run) m_run->RestyleGrids();
 }
 
 std::optional<int> MainWindow::HelpTopicOfActiveWindow() const {
