@@ -164,7 +164,7 @@ TEST_F(MenusFixture, RobotWindowAtLevelOneStandsAlone) {
   EXPECT_EQ(VisibleItems(m.File), (std::vector<int>{5, 6, 7, 10, 11, 13, 18}));
   EXPECT_FALSE(m.WindowMenuVisible);
   EXPECT_FALSE(m.CellMenuVisible);
-  EXPECT_EQ(VisibleItems(m.Options), (std::vector<int>{8, 9, 10}));
+  EXPECT_EQ(VisibleItems(m.Options), (std::vector<int>{9, 10}));  // no separator opens the menu
   EXPECT_FALSE(m.Help[menu::kCommandSummary].Visible);
 
   // With "Level" 2 in teska.ini (a single-device file was opened) the project can still be opened.
