@@ -20,6 +20,27 @@ void Show(Menu& m, std::initializer_list<int> items, bool visible) {
   for (int i : items) m[static_cast<std::size_t>(i)].Visible = visible;
 }
 
+// A separator shows only between two groups of shown items: never first or
+// last, never two in a row, whatever the rules hid around it.
+void HideLoneSeparators(Menu& m) {
+  MenuItem* pending = nullptr;  // a separator waiting for a shown item after it
+  bool itemBefore = false;
+  for (MenuItem& item : m) {
+    if (!item.Visible) continue;
+    if (item.IsSeparator()) {
+      if (!itemBefore || pending) {
+        item.Visible = false;
+      } else {
+        pending = &item;
+      }
+      continue;
+    }
+    itemBefore = true;
+    pending = nullptr;
+  }
+  if (pending) pending->Visible = false;
+}
+
 bool IsDeviceWindow(WindowKind kind) {
   return kind == WindowKind::Robot || kind == WindowKind::Cnc || kind == WindowKind::Expander;
 }
@@ -253,6 +274,9 @@ void RefreshWindowMenus(const Workcell& cell, WindowKind kind, int iniLevel, Win
   // A device window deletes its own device; the cell definition picks the row.
   const bool ownDelete = IsDeviceWindow(kind) && !empty;
   Show(menus.CellEdit, {menu::kCellEditSeparator, menu::kCellDelete}, ownDelete);
+
+  for (Menu* m : {&menus.File, &menus.Cell, &menus.Window, &menus.Options, &menus.Help})
+    HideLoneSeparators(*m);
 }
 
 void RefreshOptionsMenu(const Workcell& cell, WindowMenus& menus) {

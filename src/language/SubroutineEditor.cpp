@@ -125,6 +125,10 @@ void SubroutineEditor::PressKey(const GridKey& key) {
       EndStatementEdit();
       return;
     }
+    if (EditLock) {
+      EndStatementEdit();
+      return;
+    }
     m_typed += key.Character;
     if (m_typed.size() < 2) return;
     const int statement = FindStatement(Statements(), m_typed);
@@ -156,7 +160,7 @@ void SubroutineEditor::PressKey(const GridKey& key) {
 
 void SubroutineEditor::EnterStatement(int statement, bool editing) {
   core::Workcell* cell = Cell();
-  if (!cell || statement <= 0 || statement >= kStatementCount) return;
+  if (EditLock || !cell || statement <= 0 || statement >= kStatementCount) return;
   std::ostringstream discard;
   core::HeadlessPrompts fallback(discard);
   core::Prompts& prompts = cell->Services().prompts ? *cell->Services().prompts : fallback;
@@ -195,6 +199,7 @@ void SubroutineEditor::EnterStatement(int statement, bool editing) {
 // --- Line editing -------------------------------------------------------------
 
 void SubroutineEditor::InsertLine() {
+  if (EditLock) return;
   m_typed.clear();
   m_lines.insert(m_lines.begin() + (m_row - 1), StatementLine{});
   if (AutoLineNumber) {
@@ -207,6 +212,7 @@ void SubroutineEditor::InsertLine() {
 }
 
 void SubroutineEditor::DeleteLine() {
+  if (EditLock) return;
   m_typed.clear();
   if (m_row >= LineCount()) return;
   m_lines.erase(m_lines.begin() + (m_row - 1));
@@ -217,6 +223,7 @@ void SubroutineEditor::DeleteLine() {
 }
 
 void SubroutineEditor::ClearLines() {
+  if (EditLock) return;
   Clear();
   if (AutoLineNumber) m_lines[0].Label = "1";
   MarkModified();

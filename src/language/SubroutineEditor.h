@@ -99,7 +99,9 @@ class SubroutineEditor : public core::WindowModel {
 
   // --- Line editing (each marks the project modified) -----------------------
   bool AutoLineNumber = false;
-  // While ticked, the cells of the grid cannot be edited.
+  // While ticked, the lines cannot be changed from the window: no cell edit, no
+  // statement entry, no insert, delete or clear (the window's commands too).
+  // Reading the lines from a file still replaces them.
   bool EditLock = false;
   void InsertLine();
   void DeleteLine();

@@ -5,8 +5,12 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 
 namespace teska::platform {
 
@@ -19,10 +23,13 @@ HelpBrowser::HelpBrowser(QStringList folders, QWidget* parent)
   m_browser->setSearchPaths(m_folders);
   auto* contents = new QPushButton(QStringLiteral("&Contents"), this);
   auto* back = new QPushButton(QStringLiteral("&Back"), this);
+  auto* closeButton = new QPushButton(QStringLiteral("&Close"), this);
+  closeButton->setObjectName(QStringLiteral("Close"));
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(contents);
   buttons->addWidget(back);
   buttons->addStretch();
+  buttons->addWidget(closeButton);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(buttons);
   layout->addWidget(m_browser);
@@ -30,12 +37,30 @@ HelpBrowser::HelpBrowser(QStringList folders, QWidget* parent)
   connect(back, &QPushButton::clicked, m_browser, &QTextBrowser::backward);
   connect(m_browser, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
   back->setEnabled(false);
+  connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
   resize(640, 520);
 }
 
-void HelpBrowser::hideEvent(QHideEvent* event) {
-  QWidget::hideEvent(event);
-  if (windowModality() != Qt::NonModal) setWindowModality(Qt::NonModal);
+void HelpBrowser::PlaceOver(const QWidget* owner) {
+  QRect area;
+  if (owner) {
+    area = owner->frameGeometry();
+  } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    area = screen->availableGeometry();
+  }
+  if (area.isEmpty()) return;
+  QRect r(QPoint(0, 0), frameGeometry().size());
+  r.moveCenter(area.center());
+  // Keep the title bar on the screen.
+  if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+    const QRect avail = screen->availableGeometry();
+    r.moveLeft(std::clamp(r.left(), avail.left(), std::max(avail.left(), avail.right() - r.width())));
+    r.moveTop(std::clamp(r.top(), avail.top(), std::max(avail.top(), avail.bottom() - r.height())));
+  }
+  move(r.topLeft());
 }
 
 void HelpBrowser::ShowContents() { Open(QStringLiteral("contents.html"), kContentsTopic); }
@@ -61,12 +86,25 @@ void HelpBrowser::Open(const QString& fileName, int topic) {
                                       "<a href=\"contents.html\">Contents</a> lists every topic.</p>")
                            .arg(topic));
   }
-  // Opened from a modal window (the error window's "&HELP"), help must be modal
-  // itself, or that window would keep it from being read.
-  const bool underModal = QApplication::activeModalWidget() && QApplication::activeModalWidget() != this;
-  if (underModal && windowModality() == Qt::NonModal) {
-    hide();
-    setWindowModality(Qt::ApplicationModal);
+  // Help never holds the program: it is no modal window. Opened from one (the
+  // error window's "&HELP"), it belongs to that window, so that it can be read
+  // and closed while that window waits.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == this) modal = nullptr;
+  if (!isVisible()) {
+    QWidget* owner = modal ? modal : QApplication::activeWindow();
+    if (owner == this) owner = nullptr;
+    PlaceOver(owner ? owner->window() : nullptr);
+  }
+  if (modal) {
+    winId();
+    QWindow* handle = windowHandle();
+    QWindow* modalHandle = modal->window()->windowHandle();
+    if (handle && modalHandle && handle->transientParent() != modalHandle) {
+      // The blocking rules are looked at when a window is shown.
+      hide();
+      handle->setTransientParent(modalHandle);
+    }
   }
   show();
   raise();

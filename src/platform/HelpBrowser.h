@@ -1,5 +1,6 @@
 // The program's own help: a window over the help topics shipped beside the
-// program (help/contents.html, help/using-help.html, help/<number>.html).
+// program (help/contents.html, help/using-help.html, help/<number>.html). It is
+// never modal, and closes with Escape or its Close button.
 #pragma once
 
 #include <QStringList>
@@ -32,12 +33,10 @@ class HelpBrowser : public QWidget, public core::HelpViewer {
   bool TopicFound() const { return m_found; }
   QTextBrowser* Browser() const { return m_browser; }
 
- protected:
-  // QWidget
-  void hideEvent(QHideEvent* event) override;
-
  private:
   void Open(const QString& fileName, int topic);
+  // Centres the window over owner (the screen when null), on the screen.
+  void PlaceOver(const QWidget* owner);
 
   QStringList m_folders;
   QTextBrowser* m_browser;

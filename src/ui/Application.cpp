@@ -9,11 +9,13 @@
 #include <QSessionManager>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 #include "core/Settings.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtText.h"
 #include "platform/SingleInstance.h"
+#include "ui/ErrorGuard.h"
 #include "ui/MainWindow.h"
 
 namespace teska::ui {
@@ -21,6 +23,11 @@ namespace teska::ui {
 using platform::Q;
 
 namespace {
+
+// How often screenshot mode looks for a modal box, and how long a box is left
+// to paint before the picture is taken.
+constexpr int kBoxWatchMs = 100;
+constexpr int kBoxSettleMs = 400;
 
 struct Arguments {
   std::vector<std::string> Rest;  // handed to the start-up command-line rule
@@ -60,7 +67,7 @@ Arguments SplitArguments(const QStringList& args) {
 }  // namespace
 
 int RunApplication(int argc, char** argv) {
-  QApplication app(argc, argv);
+  GuardedApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TESKA"));
   const Arguments args = SplitArguments(QApplication::arguments());
 
@@ -98,17 +105,34 @@ int RunApplication(int argc, char** argv) {
   }
   if (!args.ScreenshotFile.isEmpty()) {
     const QString file = args.ScreenshotFile;
+    auto taken = std::make_shared<bool>(false);
+    // Takes the picture once and ends the program. With a box up the program
+    // only leaves its event loops: the box and every later one return at once,
+    // and closing the window (which may ask questions) is left out.
+    auto take = [&window, file, taken] {
+      if (*taken) return;
+      *taken = true;
+      const bool ok = GrabScreen(window).save(file, "PNG");
+      if (!ok) std::fprintf(stderr, "teska: could not write %s\n", file.toLocal8Bit().constData());
+      if (!QApplication::activeModalWidget()) window.close();
+      QApplication::exit(ok ? 0 : 1);
+    };
     // A running program gets a few seconds to show its progress.
     const int settleMs = args.Run ? 3000 : 400;
-    QObject::connect(&window, &MainWindow::Activated, &window, [&window, file, settleMs] {
+    QObject::connect(&window, &MainWindow::Activated, &window, [&window, take, settleMs] {
       // Let the children settle and paint before the picture is taken.
-      QTimer::singleShot(settleMs, &window, [&window, file] {
-        const bool ok = GrabScreen(window).save(file, "PNG");
-        if (!ok) std::fprintf(stderr, "teska: could not write %s\n", file.toLocal8Bit().constData());
-        window.close();
-        QApplication::exit(ok ? 0 : 1);
-      });
+      QTimer::singleShot(settleMs, &window, take);
     });
+    // A modal box (start-up messages, a file that is not valid, a run's
+    // message) would wait for a person: once it has been up for a moment it
+    // goes into the picture instead.
+    auto* watch = new QTimer(&window);
+    watch->setInterval(kBoxWatchMs);
+    QObject::connect(watch, &QTimer::timeout, &window, [take, boxUpFor = 0]() mutable {
+      boxUpFor = QApplication::activeModalWidget() ? boxUpFor + kBoxWatchMs : 0;
+      if (boxUpFor >= kBoxSettleMs) take();
+    });
+    watch->start();
   }
 
   window.show();

@@ -398,6 +398,8 @@ void MainWindow::BuildOwnMenus(MdiChild& child) {
     // Queued: the menus are rebuilt, the one whose item was chosen among them.
     QTimer::singleShot(0, this, [this] { SubroutinesChanged(); });
   };
+  child.Locked = [editor] { return editor->EditLock; };
+  hooks.EditLockChanged = [c = &child] { c->RefreshCaption(); };
   child.OwnMenus = BuildSubroutineMenus(*editor, *m_cell, m_prompts, hooks, &child);
 }
 
@@ -517,7 +519,10 @@ void MainWindow::BroadcastResize() {
   for (auto& [model, child] : m_children) {
     StyleContent(child->widget());
     if (auto* view = qobject_cast<CellDefinitionView*>(child->widget())) view->ApplySettings();
+    if (auto* view = qobject_cast<SubroutineView*>(child->widget())) view->ApplySettings();
   }
+  // The subroutine grids' selected and running rows take the new colours too.
+  if (m_run) m_run->RestyleGrids();
 }
 
 std::optional<int> MainWindow::HelpTopicOfActiveWindow() const {

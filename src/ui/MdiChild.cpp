@@ -25,7 +25,11 @@ MdiChild::MdiChild(core::WindowModel& model, QWidget* content, std::function<boo
   }
 }
 
-void MdiChild::RefreshCaption() { setWindowTitle(Q(m_model->Caption)); }
+void MdiChild::RefreshCaption() {
+  QString title = Q(m_model->Caption);
+  if (Locked && Locked()) title += QStringLiteral(" - Edit Locked");
+  setWindowTitle(title);
+}
 
 void MdiChild::closeEvent(QCloseEvent* event) {
   if (!m_closingFromCode && m_canClose && !m_canClose()) {

@@ -1,10 +1,12 @@
 #include "ui/MenuCommands.h"
 
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QMdiArea>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/AboutDevices.h"
 #include "core/DeviceKinds.h"
@@ -56,10 +58,36 @@ void MenuCommands::ShowColoursDialog() {
   dialog.exec();
 }
 
+namespace {
+
+// The font dialog starts on the style its font names. A font made of family,
+// weight and slant names a style the family may lack ("Normal"), and the dialog
+// then starts on whatever style the family lists first, oblique perhaps: name
+// the family's own style nearest to the font (its slant, the closest weight,
+// the plainest name).
+QFont WithFamilyStyle(QFont font) {
+  const QString family = font.family();
+  QString best;
+  int bestDistance = 0;
+  for (const QString& style : QFontDatabase::styles(family)) {
+    if (QFontDatabase::italic(family, style) != font.italic()) continue;
+    const int distance = std::abs(QFontDatabase::weight(family, style) - font.weight());
+    if (best.isEmpty() || distance < bestDistance ||
+        (distance == bestDistance && style.size() < best.size())) {
+      best = style;
+      bestDistance = distance;
+    }
+  }
+  if (!best.isEmpty()) font.setStyleName(best);
+  return font;
+}
+
+}  // namespace
+
 void MenuCommands::ChooseFont() {
   bool ok = false;
-  const QFont chosen = QFontDialog::getFont(&ok, m_main.DisplayFont(), &m_main, QStringLiteral("Font"),
-                                            QFontDialog::ScalableFonts);
+  const QFont chosen = QFontDialog::getFont(&ok, WithFamilyStyle(m_main.DisplayFont()), &m_main,
+                                            QStringLiteral("Font"), QFontDialog::ScalableFonts);
   if (!ok) return;
   core::FontSettings font;
   font.Face = chosen.family().toStdString();

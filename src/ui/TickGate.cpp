@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <exception>
+#include <string>
+
+#include "ui/ErrorGuard.h"
 
 namespace teska::ui {
 namespace {
@@ -96,8 +100,27 @@ void TickGate::Run(const std::shared_ptr<Source>& source) {
       source.Running = false;
       --gate.m_depth;
     }
-  } scope(*this, *source);
-  if (source->Tick) source->Tick();
+  };
+  bool failed = false;
+  std::string failure;
+  {
+    Scope scope(*this, *source);
+    try {
+      if (source->Tick) source->Tick();
+    } catch (const std::exception& e) {
+      failed = true;
+      failure = e.what();
+    } catch (...) {
+      failed = true;
+      failure = "unknown error";
+    }
+  }
+  if (!failed) return;
+  // A tick that failed is not run again until its owner starts it again: the
+  // same failure every period would bury the program under boxes.
+  if (source->Timer) source->Timer->stop();
+  source->Pending = false;
+  ShowEscapedError(failure.c_str());
 }
 
 void TickGate::PumpEvents() {

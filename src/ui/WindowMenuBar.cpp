@@ -24,8 +24,11 @@ WindowMenuBar::WindowMenuBar(QMenuBar* bar, QWidget* shortcutHost, MenuHandlers&
 }
 
 void WindowMenuBar::Apply(QAction* action, const core::MenuItem& item) {
-  action->setText(Q(item.Caption));
   action->setVisible(item.Visible);
+  // A separator's "-" only marks it in the model: a style would draw it as a
+  // section title.
+  if (item.IsSeparator()) return;
+  action->setText(Q(item.Caption));
   action->setEnabled(item.Enabled);
   if (!item.Shortcut.empty()) action->setShortcut(QKeySequence(Q(item.Shortcut)));
 }

@@ -164,7 +164,7 @@ TEST_F(MenusFixture, RobotWindowAtLevelOneStandsAlone) {
   EXPECT_EQ(VisibleItems(m.File), (std::vector<int>{5, 6, 7, 10, 11, 13, 18}));
   EXPECT_FALSE(m.WindowMenuVisible);
   EXPECT_FALSE(m.CellMenuVisible);
-  EXPECT_EQ(VisibleItems(m.Options), (std::vector<int>{8, 9, 10}));
+  EXPECT_EQ(VisibleItems(m.Options), (std::vector<int>{9, 10}));  // no separator opens the menu
   EXPECT_FALSE(m.Help[menu::kCommandSummary].Visible);
 
   // With "Level" 2 in teska.ini (a single-device file was opened) the project can still be opened.
@@ -177,6 +177,44 @@ TEST_F(MenusFixture, RobotWindowAtLevelOneStandsAlone) {
   EXPECT_EQ(VisibleItems(m.File), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 16, 17, 18}));
   EXPECT_TRUE(m.WindowMenuVisible && m.CellMenuVisible);
   EXPECT_TRUE(m.Options[0].Visible);
+}
+
+// Separators separate: none first or last, never two in a row, in any window
+// with any cell, and the subroutine window's File menu has no gap where the
+// window items would stand.
+TEST_F(MenusFixture, ShownSeparatorsStandBetweenShownItems) {
+  auto check = [](const Menu& m, const std::string& what) {
+    bool previousSeparator = true;  // a separator may not come first
+    for (std::size_t i = 0; i < m.size(); ++i) {
+      if (!m[i].Visible) continue;
+      EXPECT_FALSE(previousSeparator && m[i].IsSeparator()) << what << " item " << i;
+      previousSeparator = m[i].IsSeparator();
+    }
+    EXPECT_FALSE(previousSeparator && !VisibleItems(m).empty()) << what << " ends with a separator";
+  };
+  for (int round = 0; round < 3; ++round) {
+    if (round == 1) {
+      Install(kind::kCorvin);
+      AddSubroutine(0, "Main");
+    }
+    if (round == 2) {
+      Install(kind::kQuarnMill);
+      AddSubroutine(3, "Feed");
+    }
+    for (WindowKind kind : {WindowKind::CellDefinition, WindowKind::Robot, WindowKind::Cnc,
+                            WindowKind::Subroutine, WindowKind::Expander}) {
+      const WindowMenus m = Refreshed(kind);
+      const std::string what =
+          "round " + std::to_string(round) + " kind " + std::to_string(static_cast<int>(kind));
+      check(m.File, what + " File");
+      check(m.Cell, what + " Cell");
+      check(m.Window, what + " Window");
+      check(m.Options, what + " Options");
+      check(m.Help, what + " Help");
+    }
+  }
+  EXPECT_EQ(VisibleItems(Refreshed(WindowKind::Subroutine).File),
+            (std::vector<int>{0, 1, 2, 3, 4, 11, 12, 13, 16, 17, 18}));
 }
 
 TEST_F(MenusFixture, OptionsMenuTicksFromOptionsAndEnablesWhatTheCellHolds) {

@@ -194,6 +194,44 @@ TEST_F(SubroutineEditingTest, EditLockRefusesCellEdits) {
   EXPECT_EQ(editor.Line(1).Label, "20");
 }
 
+TEST_F(SubroutineEditingTest, EditLockRefusesEveryChangeToTheLines) {
+  SubroutineEditor& editor = Main();
+  const std::vector<StatementLine> lines = {Numbered("10", Stmt::Wait, "WAIT 5 SECONDS"), Numbered("20"), {}};
+  const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+      {"Insert (Ctrl+I)", [&] { editor.InsertLine(); }},
+      {"Delete (Ctrl+D)", [&] { editor.DeleteLine(); }},
+      {"Clear", [&] { editor.ClearLines(); }},
+      {"command insert", [&] { editor.RunCommand("insert"); }},
+      {"command Delete", [&] { editor.RunCommand("Delete"); }},
+      {"command CLEAR", [&] { editor.RunCommand("CLEAR"); }},
+      {"statement entry", [&] { editor.EnterStatement(static_cast<int>(Stmt::Wait), true); }},
+  };
+  for (const auto& [name, change] : changes) {
+    editor.EditLock = false;
+    editor.SetLines(lines);
+    editor.SetCurrentCell(1, SubroutineEditor::kStatementColumn);
+    cell.ProjectModified = false;
+    editor.EditLock = true;
+    change();
+    EXPECT_EQ(editor.Lines(), lines) << name;
+    EXPECT_FALSE(cell.ProjectModified) << name;
+    EXPECT_TRUE(opened.empty()) << name;
+  }
+  // An abbreviation begun before the lock is not completed under it.
+  editor.EditLock = false;
+  editor.SetCurrentCell(3, SubroutineEditor::kStatementColumn);
+  Type("W");
+  editor.EditLock = true;
+  Type("A");
+  EXPECT_TRUE(opened.empty());
+  EXPECT_FALSE(editor.Typing());
+  // Unlocked, the same keys work again.
+  editor.EditLock = false;
+  editor.SetCurrentCell(1, SubroutineEditor::kStatementColumn);
+  editor.DeleteLine();
+  EXPECT_EQ(editor.LineCount(), 2);
+}
+
 TEST_F(SubroutineEditingTest, LineEditingWithAutoLineNumbers) {
   SubroutineEditor& editor = Main();
   editor.AutoLineNumber = true;

@@ -1,4 +1,7 @@
-# Starts the desktop program with --screenshot and checks that a PNG was written.
+# Starts the desktop program with --screenshot and checks that a PNG was written
+# and the program ended by itself, also when a box is up at start-up:
+#   -DDEFAULT_BACKEND=ON  the configured USB backend (no modules: a box says so)
+#   -DDAMAGED=ON          opens a damaged project file (a box says it is not valid)
 # The program folder and the picture live in a fresh temporary folder, removed
 # afterwards unless TESKA_KEEP_TEST_FILES is set.
 execute_process(COMMAND mktemp -d -t teska-screenshot-XXXXXX OUTPUT_VARIABLE folder
@@ -8,7 +11,15 @@ if(NOT rc EQUAL 0)
 endif()
 set(OUT ${folder}/screenshot.png)
 set(ENV{TESKA_HOME} ${folder}/home)
-execute_process(COMMAND ${TESKA} --screenshot ${OUT} RESULT_VARIABLE rc TIMEOUT 60)
+set(command ${TESKA} --screenshot ${OUT})
+if(DAMAGED)
+  file(WRITE ${folder}/Damaged.tsk "TESKA4 project, but not really: the rest is not a project at all")
+  list(APPEND command ${folder}/Damaged.tsk)
+endif()
+if(DEFAULT_BACKEND)
+  set(command ${CMAKE_COMMAND} -E env --unset=TESKA_USB_BACKEND ${command})
+endif()
+execute_process(COMMAND ${command} RESULT_VARIABLE rc TIMEOUT 60)
 set(problem "")
 if(NOT rc EQUAL 0)
   set(problem "teska --screenshot exited with ${rc}")

@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -25,6 +26,7 @@ class WindowMenusViewTest : public QObject {
 
  private slots:
   void menuBarFollowsTheActiveWindow();
+  void fileMenuIsTheSameOnEveryVisit();
   void nextDeviceAndNextSubroutineCycle();
   void helpOpensTheStatementTopic();
   void closingRules();
@@ -120,6 +122,43 @@ void WindowMenusViewTest::menuBarFollowsTheActiveWindow() {
   QVERIFY(answers.Done());
 }
 
+namespace {
+
+// The shown items of a menu with "|" for a shown separator; a separator that
+// carries a text shows as "|" plus that text.
+QString Shown(QMenu* menu) {
+  QStringList items;
+  for (QAction* a : menu->actions()) {
+    if (!a->isVisible()) continue;
+    items << (a->isSeparator() ? QStringLiteral("|") + a->text() : a->text());
+  }
+  return items.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+void WindowMenusViewTest::fileMenuIsTheSameOnEveryVisit() {
+  testing::TempFolder dir;
+  auto w = Start(dir);
+  QVERIFY(w);
+  auto fileOf = [&](core::WindowModel& window) {
+    w->FocusWindow(window);
+    QTest::qWait(20);
+    return Shown(w->MenuBar().FindMenu(QStringLiteral("&File")));
+  };
+  core::WindowModel& main = *w->Cell().SubroutineWindows[0];
+  const QString first = fileOf(main);
+  QCOMPARE(first, QStringLiteral("&New Project &Open Project... &Save Project Save Project &As... | &Print "
+                                 "Printer se&tup... | &Colour... &Font... E&xit"));
+  QVERIFY(fileOf(*w->Cell().CellDefinitionWindow).contains(QStringLiteral("&Load Cell Definition...")));
+  QCOMPARE(fileOf(main), first);
+  QCOMPARE(fileOf(*w->Cell().CellDefinitionWindow),
+           QStringLiteral("&New Project &Open Project... &Save Project Save Project &As... | &Load Cell "
+                          "Definition... Sa&ve Cell Definition... Save Cell Definition &As... | &Print "
+                          "Printer se&tup... | &Colour... &Font... E&xit"));
+  QCOMPARE(fileOf(main), first);
+}
+
 void WindowMenusViewTest::nextDeviceAndNextSubroutineCycle() {
   testing::TempFolder dir;
   auto w = Start(dir);
@@ -173,15 +212,48 @@ void WindowMenusViewTest::helpOpensTheStatementTopic() {
   QVERIFY(w->Help().TopicFound());
   QVERIFY(w->Help().Browser()->toPlainText().contains(QStringLiteral("Gauge Width <n02>")));
 
-  // The error window's "&HELP" opens the statement it reports on.
+  // The error window's "&HELP" opens the statement it reports on. Help is no
+  // modal window: it stands over the error window, takes clicks and keys
+  // while that window waits (as the window system delivers them), and closes
+  // with Escape.
+  platform::HelpBrowser& help = w->Help();
+  help.close();
   testing::ModalAnswers answers;
-  answers.Expect(QStringLiteral("Range 1 To 99"), QStringLiteral("&HELP"))
-      .Expect(QStringLiteral("TESKA Help"), QStringLiteral("Close"))  // help opens over the error window
-      .Expect(QStringLiteral("Range 1 To 99"), QStringLiteral("&OK"));
+  answers.Expect(QStringLiteral("Range 1 To 99"), QStringLiteral("&HELP"));
+  QWidget* errorWindow = nullptr;
+  int topicShown = 0, topicAfterClick = 0;
+  bool looked = false, modal = true, closedByEscape = false;
+  QPoint errorCentre;
+  QRect helpFrame;
+  QTimer look;
+  look.setInterval(20);
+  connect(&look, &QTimer::timeout, this, [&] {
+    if (looked || !help.isVisible()) return;
+    looked = true;
+    errorWindow = QApplication::activeModalWidget();
+    modal = help.windowModality() != Qt::NonModal || errorWindow == &help;
+    topicShown = help.CurrentTopic();
+    errorCentre = errorWindow ? errorWindow->frameGeometry().center() : QPoint();
+    helpFrame = help.frameGeometry();
+    auto* contents = help.findChild<QPushButton*>();
+    QTest::mouseClick(help.windowHandle(), Qt::LeftButton, {},
+                      contents->mapTo(&help, contents->rect().center()));
+    topicAfterClick = help.CurrentTopic();
+    QTest::keyClick(help.windowHandle(), Qt::Key_Escape);
+    closedByEscape = !help.isVisible();
+    answers.Expect(QStringLiteral("Range 1 To 99"), QStringLiteral("&OK"));
+  });
+  look.start();
   w->Prompts().ErrorWindow("Range 1 To 99", 29);
   QVERIFY(answers.Done());
-  QCOMPARE(w->Help().CurrentTopic(), 29);
-  w->Help().close();
+  QVERIFY(looked);
+  QCOMPARE(topicShown, 29);
+  QVERIFY(errorWindow && errorWindow != &help);
+  QVERIFY(!modal);
+  QVERIFY(helpFrame.contains(errorCentre));  // over the window it was opened from
+  QCOMPARE(topicAfterClick, int(platform::HelpBrowser::kContentsTopic));
+  QVERIFY(closedByEscape);
+  QVERIFY(help.findChild<QPushButton*>(QStringLiteral("Close")));
 
   // The Help menu's numbered topics, and a topic that does not exist.
   w->Commands().HelpMenu(core::menu::kCommandSummary);

@@ -90,7 +90,7 @@ void BuildDemoCell(Workcell& cell) {
       Line("", Stmt::ResetCounter, {"1"}),
       Line("", Stmt::StartParallelSubroutine, {"Feeder"}),
       Line("", Stmt::For, {"A", "1", "3"}),
-      Line("", Stmt::WaitUntilFlag, {"1", "1"}, {"", "ON"}),
+      Line("", Stmt::WaitUntilFlag, {"1", "1"}, {"", "SET"}),
       Line("", Stmt::ResetFlag, {"1"}),
       Line("", Stmt::Counter, {"1", "0", "1"}, {"", "PLUS", ""}),
       Line("", Stmt::Next, {"A"}),

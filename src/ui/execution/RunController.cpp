@@ -186,6 +186,8 @@ void RunController::RefreshSubroutine(int subroutine) {
   }
   if (auto* grid = qobject_cast<QAbstractItemView*>(child->widget())) {
     ApplyGridStyle(*grid, m_cell, m_run.Style(subroutine), m_run.CurrentLine(subroutine));
+    // The run drew this grid: which one shows the selection is no longer known.
+    m_restyleAll = true;
   }
 }
 
@@ -244,15 +246,41 @@ int RunController::SubroutineOf(const QMdiSubWindow* child) const {
                                                                                                         : -1;
 }
 
+void RunController::StyleGrid(QMdiSubWindow* child, language::GridStyle style) {
+  if (!child || SubroutineOf(child) < 0) return;
+  if (auto* grid = qobject_cast<QAbstractItemView*>(child->widget()))
+    ApplyGridStyle(*grid, m_cell, style, grid->currentIndex().row() + 1);
+}
+
 void RunController::ChildActivated(QMdiSubWindow* child) {
   // The main window losing the focus to a dialog clears the active child; the
   // last one keeps its style then.
   if (!child || !m_host.Mdi || m_run.Running() || SubroutineOf(child) < 0) return;
+  // Only the grid losing the selection and the one gaining it change: a grid
+  // is drawn idle from the start (a project of many subroutines opens without
+  // redrawing every grid at every activation).
+  if (m_restyleAll) {
+    m_selected = child;
+    RestyleGrids();
+    return;
+  }
+  if (m_selected != child) StyleGrid(m_selected, language::GridStyle::Idle);
+  m_selected = child;
+  StyleGrid(child, language::GridStyle::Selected);
+}
+
+void RunController::RestyleGrids() {
+  if (!m_host.Mdi) return;
+  m_restyleAll = m_run.Running();
   for (QMdiSubWindow* window : m_host.Mdi->subWindowList()) {
-    auto* grid = qobject_cast<QAbstractItemView*>(window->widget());
-    if (!grid || SubroutineOf(window) < 0) continue;
-    const auto style = window == child ? language::GridStyle::Selected : language::GridStyle::Idle;
-    ApplyGridStyle(*grid, m_cell, style, grid->currentIndex().row() + 1);
+    const int subroutine = SubroutineOf(window);
+    if (subroutine < 0) continue;
+    if (m_run.Running()) {
+      if (auto* grid = qobject_cast<QAbstractItemView*>(window->widget()))
+        ApplyGridStyle(*grid, m_cell, m_run.Style(subroutine), m_run.CurrentLine(subroutine));
+    } else {
+      StyleGrid(window, window == m_selected ? language::GridStyle::Selected : language::GridStyle::Idle);
+    }
   }
 }
 

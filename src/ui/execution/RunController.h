@@ -72,6 +72,9 @@ class RunController : public QObject {
 
   // Redraws a subroutine window: caption and grid style.
   void RefreshSubroutine(int subroutine);
+  // Draws every subroutine grid in its style again, after the program colours
+  // changed: the run's styles during a run, else the active one selected.
+  void RestyleGrids();
 
  signals:
   void RunStarted();
@@ -111,6 +114,7 @@ class RunController : public QObject {
   // selected style and the other subroutine windows are idle.
   void ChildActivated(QMdiSubWindow* child);
   int SubroutineOf(const QMdiSubWindow* child) const;
+  void StyleGrid(QMdiSubWindow* child, language::GridStyle style);
 
   language::Interpreter& m_run;
   core::Workcell& m_cell;
@@ -122,6 +126,10 @@ class RunController : public QObject {
   QPointer<ExecutionWindow> m_window;
   TickGate::Id m_tickId = 0;
   bool m_timerActive = false;
+  // The subroutine window drawn selected outside a run.
+  QPointer<QMdiSubWindow> m_selected;
+  // Set once a run has drawn the grids: the next activation draws them all.
+  bool m_restyleAll = false;
 };
 
 // A subroutine window's Run menu: "&Start" (F5) and "Single Step" (F8).

@@ -21,7 +21,6 @@ QList<QMenu*> BuildSubroutineMenus(language::SubroutineEditor& editor, core::Wor
   auto* edit = new QMenu(QStringLiteral("&Edit"), parent);
   auto* lock = edit->addAction(QStringLiteral("&Edit Lock"));
   lock->setCheckable(true);
-  QObject::connect(lock, &QAction::triggered, edit, [ed](bool on) { ed->EditLock = on; });
   auto changed = [hooks] {
     if (hooks.LinesChanged) hooks.LinesChanged();
   };
@@ -75,10 +74,23 @@ QList<QMenu*> BuildSubroutineMenus(language::SubroutineEditor& editor, core::Wor
     a->setShortcut(QKeySequence(QString::fromLatin1(keys)));
     clipboard << a;
   }
+  // The items that change the lines are disabled while the lock is on (their
+  // keys too); the editor refuses them anyway.
+  const QList<QAction*> changing{insert, del, clear};
+  auto showLock = [ed, lock, changing] {
+    lock->setChecked(ed->EditLock);
+    for (QAction* a : changing) a->setEnabled(!ed->EditLock);
+  };
+  QObject::connect(lock, &QAction::triggered, edit, [ed, showLock, hooks](bool on) {
+    ed->EditLock = on;
+    showLock();
+    if (hooks.EditLockChanged) hooks.EditLockChanged();
+  });
+  showLock();
   // Ticks follow the editor each time the menu opens; the clipboard items have
   // no function in this window.
-  QObject::connect(edit, &QMenu::aboutToShow, edit, [ed, lock, autoNumber, clipboard] {
-    lock->setChecked(ed->EditLock);
+  QObject::connect(edit, &QMenu::aboutToShow, edit, [ed, showLock, autoNumber, clipboard] {
+    showLock();
     autoNumber->setChecked(ed->AutoLineNumber);
     for (QAction* a : clipboard) a->setEnabled(false);
   });

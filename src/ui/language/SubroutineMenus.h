@@ -27,6 +27,8 @@ struct SubroutineMenuHooks {
   std::function<void()> SubroutinesChanged;
   // After the lines changed from a menu.
   std::function<void()> LinesChanged;
+  // After Edit Lock was ticked or cleared: the window shows it.
+  std::function<void()> EditLockChanged;
 };
 
 // The menus belong to parent (the MDI child); they act on the editor.

@@ -93,6 +93,9 @@ void SubroutineView::ApplySettings() {
   QPalette p = palette();
   p.setColor(QPalette::Base, back);
   p.setColor(QPalette::Text, text);
+  // Idle: the current cell is not highlighted until the window is selected.
+  p.setColor(QPalette::Highlight, back);
+  p.setColor(QPalette::HighlightedText, text);
   setPalette(p);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   LayOutColumns();
