@@ -86,6 +86,34 @@ std::vector<core::DeviceRecord> ReadTable(BinaryReader& in, const char* what) {
   return table;
 }
 
+// The kinds that exist only as Cell-menu items (Quillon, Kelvarn 1 and 2,
+// Morvane 1 and 2): a refused install of one left its entry holding the kind
+// with no record behind it.
+bool MenuOnlyKind(std::int16_t k) { return k >= 4 && k <= 8; }
+
+// Releases every entry holding a menu-only kind, as a refused install releases
+// it now, and says which entries were left out (in one message, however many).
+void ReleaseUninstallableEntries(std::vector<core::DeviceEntry>& devices, core::Prompts* prompts) {
+  constexpr std::size_t kNamedAtMost = 8;
+  std::vector<std::string> released;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    core::DeviceEntry& e = devices[i];
+    if (!MenuOnlyKind(e.Kind)) continue;
+    if (++count <= kNamedAtMost)
+      released.push_back(std::to_string(i + 1) + " (device type " + std::to_string(e.Kind) + ")");
+    e = core::DeviceEntry{};
+  }
+  if (count == 0 || !prompts) return;
+  std::string list;
+  for (const std::string& r : released) list += (list.empty() ? "" : ", ") + r;
+  if (count > released.size()) list += " and " + std::to_string(count - released.size()) + " more";
+  const std::string text =
+      count == 1 ? "Device " + list + " in the TESKA file cannot be installed: it is left out"
+                 : "Devices " + list + " in the TESKA file cannot be installed: they are left out";
+  prompts->MessageBox(text, "Definitions", core::MsgButtons::Ok, core::MsgIcon::None);
+}
+
 }  // namespace
 
 void WriteCellDefinitionSection(BinaryWriter& out, const core::Workcell& cell) {
@@ -157,13 +185,14 @@ void ApplyCellDefinition(core::Workcell& cell, const CellDefinitionData& d, cons
   cell.Link = d.Link;
 
   std::vector<core::DeviceEntry> devices = d.Devices;
-  // A loaded cell starts with no run or transfer in progress.
+  // A loaded cell starts with no run or transfer in progress; the line each
+  // device was started at or waits at stays as stored.
   for (auto& e : devices) {
     e.RunMode = 0;
-    e.RunLine = 0;
     e.TransferFile = 0;
   }
   core::Prompts* prompts = cell.Services().prompts;
+  ReleaseUninstallableEntries(devices, prompts);
   for (const auto& e : devices) {
     if (e.Kind != core::kind::kFree && e.Address > 7 && prompts) {
       prompts->MessageBox("Invalid address from TESKA file", "Definitions", core::MsgButtons::Ok,

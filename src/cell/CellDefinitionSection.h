@@ -30,6 +30,9 @@ CellDefinitionData ReadCellDefinitionData(core::BinaryReader& in);
 // Rebuilds the cell from the data: a new cell, colours (only when project
 // colours are in use), font, options, link, devices, the family tables with
 // fresh windows (channels bound, CNC machines set up) and the sub-devices.
+// Runs and transfers are cleared; each entry's RunLine stays as stored. An
+// entry holding a kind that exists only as a menu item (4..8, left by a
+// refused install) is released, with a message naming it.
 // Throws core::FileFormatError when the tables do not fit together.
 void ApplyCellDefinition(core::Workcell& cell, const CellDefinitionData& data, const std::string& fileName);
 

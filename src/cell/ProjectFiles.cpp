@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 #include "cell/CellDefinitionEditor.h"
 #include "cell/CellDefinitionSection.h"
@@ -99,27 +100,44 @@ void Message(core::Prompts* prompts, const std::string& text, const char* title)
   if (prompts) prompts->MessageBox(text, title, core::MsgButtons::Ok, core::MsgIcon::None);
 }
 
+// "File <path> not valid", and on a second line what was wrong when it is
+// known (a reader's message repeats the first line, which is left out).
+std::string NotValid(const std::string& path, const std::string& detail = {}) {
+  const std::string text = "File " + path + " not valid";
+  if (detail.empty()) return text;
+  std::string rest = detail;
+  if (rest.rfind(text + ": ", 0) == 0) rest.erase(0, text.size() + 2);
+  return text + "\n" + rest;
+}
+
 // Reads a CNC machine's separate program file into its window; false (with the
-// message) when the file is not a program of that machine.
+// message) when the file cannot be read, is not a program of that machine or
+// is damaged: the window then keeps what it held.
 bool ReadSeparateCncFile(Workcell& cell, std::size_t slot, const fs::path& path) {
   const core::DeviceRecord& r = cell.CncMachines[slot];
   const std::string expected(core::ProgramFileTag(r.Kind));
   core::Bytes data;
   try {
     data = core::ReadWholeFile(path);
-  } catch (const core::IoError&) {
-    Message(cell.Services().prompts, "File " + path.string() + " not valid", "Loadmill");
+  } catch (const core::IoError& e) {
+    Message(cell.Services().prompts, NotValid(path.string(), e.what()), "Loadmill");
     return false;
   }
   const auto header = ReadHeader(data);
   if (!header || header->Tag != expected || !KnownVersion(header->Version)) {
-    Message(cell.Services().prompts, "File " + path.string() + " not valid", "Loadmill");
+    Message(cell.Services().prompts, NotValid(path.string()), "Loadmill");
     return false;
   }
-  BinaryReader reader(data, path.string());
-  SkipHeader(reader);
-  CurrentFileScope scope(cell, &reader, nullptr, path.string(), header->Version);
-  cell.CncWindows[slot]->RunCommand(header->Version == core::kOldFileVersion ? "LoadOld" : "Load");
+  try {
+    BinaryReader reader(data, path.string());
+    SkipHeader(reader);
+    CurrentFileScope scope(cell, &reader, nullptr, path.string(), header->Version);
+    // The window reads its whole section before it takes any of it.
+    cell.CncWindows[slot]->RunCommand(header->Version == core::kOldFileVersion ? "LoadOld" : "Load");
+  } catch (const core::TeskaError& e) {
+    Message(cell.Services().prompts, NotValid(path.string(), e.what()), "Loadmill");
+    return false;
+  }
   return true;
 }
 
@@ -331,6 +349,8 @@ void ProjectFiles::ReadProjectBytes(Workcell& cell, const core::Bytes& data, con
 
 bool ProjectFiles::ConfirmDiscard(WindowModel* active) {
   if (!m_cell->ProjectModified) return true;
+  // With no active window, the single device's window is the one to save.
+  if (active == nullptr && m_cell->OperatingLevel == 1) active = m_cell->DeviceWindow(0);
   const core::Answer answer =
       Prompts() ? Prompts()->MessageBox("Save Changes", "TESKA", core::MsgButtons::YesNoCancel,
                                         core::MsgIcon::Question)
@@ -344,8 +364,8 @@ bool ProjectFiles::ConfirmDiscard(WindowModel* active) {
   }
 }
 
-void ProjectFiles::NewProject() {
-  if (!ConfirmDiscard(nullptr)) return;
+void ProjectFiles::NewProject(WindowModel* active) {
+  if (!ConfirmDiscard(active)) return;
   m_cell->NewCell();
   m_cell->EnsureMainSubroutine();
   if (m_cell->OperatingLevel != 1) {
@@ -411,12 +431,12 @@ void ProjectFiles::NewDefaultCell(bool force) {
   cell.ProjectModified = false;
 }
 
-bool ProjectFiles::OpenProject(const std::string& fileName, bool atStartUp) {
+bool ProjectFiles::OpenProject(const std::string& fileName, bool atStartUp, WindowModel* active) {
   std::error_code ec;
   const bool exists = !fileName.empty() && fs::is_regular_file(fileName, ec);
-  if (!atStartUp && !ConfirmDiscard(nullptr)) return false;
+  if (!atStartUp && !ConfirmDiscard(active)) return false;
   if (exists) return ReadFile(fileName);
-  if (atStartUp && ConfirmDiscard(nullptr) == false) return false;
+  if (atStartUp && ConfirmDiscard(active) == false) return false;
   std::int16_t defaultRob = kind::kCorvin;
   if (Ini()) defaultRob = static_cast<std::int16_t>(Ini()->ReadInt("PulseBoard", "DefaultRob", 2));
   if (Ini()) m_cell->OperatingLevel = core::ClampLevel(Ini()->ReadInt("PulseBoard", "Level", 2));
@@ -501,12 +521,12 @@ bool ProjectFiles::ReadFile(const std::string& path) {
   }
   const auto header = ReadHeader(data);
   if (!header || !KnownVersion(header->Version)) {
-    Message(prompts, "File " + path + " not valid", "Load");
+    Message(prompts, NotValid(path), "Load");
     NewDefaultCell();
     return false;
   }
   if (header->Tag != "TSK" && header->Tag != "DEF" && KindOfTag(header->Tag) == 0) {
-    Message(prompts, "File " + path + " not valid", "Loadall");
+    Message(prompts, NotValid(path), "Loadall");
     NewDefaultCell();
     return false;
   }
@@ -523,10 +543,11 @@ bool ProjectFiles::ReadFile(const std::string& path) {
              });
   } catch (const core::TeskaError& e) {
     // The first line is the system's message; the second names the damage.
-    const std::string text = "File " + path + " not valid";
-    std::string detail = e.what();
-    if (detail.rfind(text + ": ", 0) == 0) detail.erase(0, text.size() + 2);
-    Message(prompts, text + "\r" + detail, "Load");
+    Message(prompts, NotValid(path, e.what()), "Load");
+    NewDefaultCell();
+    return false;
+  } catch (const std::bad_alloc&) {
+    Message(prompts, NotValid(path, "not enough memory to read it"), "Load");
     NewDefaultCell();
     return false;
   }
@@ -537,9 +558,13 @@ bool ProjectFiles::ReadFile(const std::string& path) {
                return ReadDeviceProgram(d, p, k, v);
              });
   } catch (const core::TeskaError& e) {
-    // The same bytes read cleanly a moment ago; only the outside world (a
-    // separate CNC file changing under us) can bring us here.
-    Message(prompts, "File " + path + " not valid\r" + e.what(), "Load");
+    // The same bytes read cleanly a moment ago: a last guard, for the outside
+    // world changing under us.
+    Message(prompts, NotValid(path, e.what()), "Load");
+    NewDefaultCell(true);
+    return false;
+  } catch (const std::bad_alloc&) {
+    Message(prompts, NotValid(path, "not enough memory to read it"), "Load");
     NewDefaultCell(true);
     return false;
   }
@@ -645,7 +670,7 @@ bool ProjectFiles::LoadDeviceFile(WindowModel& active) {
     }
     const auto header = ReadHeader(data);
     if (!header || header->Tag != "DEF" || !KnownVersion(header->Version)) {
-      Message(Prompts(), "File " + *chosen + " not valid", "Loadgrid");
+      Message(Prompts(), NotValid(*chosen), "Loadgrid");
       return false;
     }
     return ReadFile(*chosen);
@@ -659,30 +684,36 @@ bool ProjectFiles::LoadDeviceFile(WindowModel& active) {
   request.FileName = record->FileName;
   const auto chosen = Prompts() ? Prompts()->OpenFile(request) : std::nullopt;
   if (!chosen) return false;
+  // A file that does not load leaves the window, and the file its next Save
+  // writes, as they were.
+  const std::string previousFileName = record->FileName;
   record->FileName = *chosen;
   if (active.Kind() == core::WindowKind::Cnc) {
-    return ReadSeparateCncFile(cell, static_cast<std::size_t>(active.Slot()), *chosen);
+    if (ReadSeparateCncFile(cell, static_cast<std::size_t>(active.Slot()), *chosen)) return true;
+    record->FileName = previousFileName;
+    return false;
   }
+  const auto fail = [&](const std::string& text) {
+    Message(Prompts(), text, "Loadgrid");
+    record->FileName = previousFileName;
+    return false;
+  };
   core::Bytes data;
   try {
     data = core::ReadWholeFile(*chosen);
-  } catch (const core::IoError&) {
-    Message(Prompts(), "File " + *chosen + " not valid", "Loadgrid");
-    return false;
+  } catch (const core::IoError& e) {
+    return fail(NotValid(*chosen, e.what()));
   }
   const auto header = ReadHeader(data);
-  if (!header || header->Tag != core::ProgramFileTag(record->Kind) || !KnownVersion(header->Version)) {
-    Message(Prompts(), "File " + *chosen + " not valid", "Loadgrid");
-    return false;
-  }
+  if (!header || header->Tag != core::ProgramFileTag(record->Kind) || !KnownVersion(header->Version))
+    return fail(NotValid(*chosen));
   try {
     BinaryReader r(data, *chosen);
     SkipHeader(r);
     CurrentFileScope scope(cell, &r, nullptr, *chosen, header->Version);
     active.RunCommand("Load");
   } catch (const core::TeskaError& e) {
-    Message(Prompts(), "File " + *chosen + " not valid\r" + e.what(), "Loadgrid");
-    return false;
+    return fail(NotValid(*chosen, e.what()));
   }
   return true;
 }

@@ -47,20 +47,28 @@ class ProjectFiles {
       : m_cell(&cell), m_addresses(addresses) {}
 
   // The save prompt before New, Open and close; false when the caller must stop.
-  // active is the window whose program is saved at operating level 1.
+  // active is the window whose program is saved at operating level 1 (without
+  // one, the single device's window).
   bool ConfirmDiscard(core::WindowModel* active);
-  void NewProject();
+  // active: the active window, for the save prompt.
+  void NewProject(core::WindowModel* active = nullptr);
   // A new cell as at start-up: "Main" at level 2, the single device at level 1.
   // Does nothing while device windows are open unless force is set.
   void NewDefaultCell(bool force = false);
   // Opens fileName when it names an existing file; otherwise (or from the menu
   // with an empty name) shows the open dialog. Returns true when a file was read.
-  bool OpenProject(const std::string& fileName, bool atStartUp);
-  // Reads a project or device file chosen by the user. On a damaged or unknown
-  // file shows the message and keeps (or, when nothing is open, makes) a cell.
+  // active: the active window, for the save prompt.
+  bool OpenProject(const std::string& fileName, bool atStartUp, core::WindowModel* active = nullptr);
+  // Reads a project or device file chosen by the user. On a file that cannot be
+  // read, is damaged or unknown shows the message ("File … not valid" and, on a
+  // second line, what was wrong) and keeps (or, when nothing is open, makes) a
+  // cell; nothing is thrown. A project's separate CNC file that does not read
+  // is reported and left out; the rest of the project opens.
   bool ReadFile(const std::string& path);
   bool SaveProject(bool withDialog);
   // Save and load of the active window's own file (robot, CNC, cell definition).
+  // A file that does not load is reported; the window and its device's file
+  // name stay as they were, and nothing is thrown.
   bool SaveDeviceFile(core::WindowModel& active, bool withDialog);
   bool LoadDeviceFile(core::WindowModel& active);
 

@@ -1,12 +1,14 @@
 #include "core/BinaryIo.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <new>
 #include <random>
 
 #include "core/Cp1252.h"
@@ -89,11 +91,58 @@ void BinaryWriter::WriteBytes(const std::uint8_t* data, std::size_t count) {
   m_data.insert(m_data.end(), data, data + count);
 }
 
-Bytes ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw IoError("Unable to open " + path.string());
-  Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw IoError("Unable to read " + path.string());
+namespace {
+
+// "64 MiB" for whole mebibytes, else the bytes.
+std::string SizeText(std::uintmax_t bytes) {
+  constexpr std::uintmax_t kMiB = 1024 * 1024;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+// Closes a file descriptor when it goes.
+struct FileDescriptor {
+  int fd;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+Bytes ReadWholeFile(const std::filesystem::path& path, std::uintmax_t maxBytes) {
+  const std::string name = path.string();
+  // Non-blocking, so that opening a pipe with no writer returns at once; it
+  // is refused below, and reading a regular file is not affected.
+  const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  if (file.fd < 0) throw IoError("Unable to open " + name + ": " + std::strerror(errno));
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0) throw IoError("Unable to read " + name + ": " + std::strerror(errno));
+  if (S_ISDIR(info.st_mode)) throw IoError("Unable to open " + name + ": it is a folder, not a file");
+  if (!S_ISREG(info.st_mode))
+    throw IoError("Unable to open " + name + ": it is a device, pipe or socket, not a file");
+  const auto size = static_cast<std::uintmax_t>(info.st_size);
+  if (size > maxBytes) {
+    throw IoError("Unable to open " + name + ": it holds " + SizeText(size) +
+                  ", more than the largest file TESKA reads (" + SizeText(maxBytes) + ")");
+  }
+  Bytes data;
+  try {
+    data.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    throw IoError("Unable to read " + name + ": not enough memory for " + SizeText(size));
+  }
+  // A file that shrinks while it is read gives what it still holds; one that
+  // grows gives the size it had when it was opened.
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::read(file.fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw IoError("Unable to read " + name + ": " + std::strerror(errno));
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  data.resize(done);
   return data;
 }
 

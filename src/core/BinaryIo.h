@@ -60,8 +60,24 @@ class BinaryWriter {
   Bytes m_data;
 };
 
-// Whole-file helpers. ReadWholeFile throws IoError when the file cannot be read.
-Bytes ReadWholeFile(const std::filesystem::path& path);
+// The largest file ReadWholeFile takes: 64 MiB. The format sets no useful
+// ceiling of its own: its tables count in 16 bits (at most 32,768 device
+// entries, family slots, sub-devices and subroutines, 32,767 lines a
+// subroutine) and every text has a 16-bit length, which multiply to tens of
+// gigabytes, and robot and CNC programs count their lines in 32 bits. A real
+// project is a few kilobytes (the demo cell is 2.3 KB); 64 MiB holds a full
+// 16-bit subroutine table of 32,768 subroutines at 2 KiB each (about a hundred
+// lines apiece), or two million CNC blocks, while a file that size still
+// reads within about a gigabyte of memory (a subroutine line takes some
+// fourteen times its stored size once read).
+inline constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{64} * 1024 * 1024;
+
+// Whole-file helpers. ReadWholeFile reads a regular file of at most maxBytes
+// in one allocation; it throws IoError (never anything else) with a message
+// naming the file when the file cannot be opened or read, is a folder, a
+// device, a pipe or a socket, or is larger than maxBytes (the message names
+// the limit).
+Bytes ReadWholeFile(const std::filesystem::path& path, std::uintmax_t maxBytes = kMaxFileBytes);
 // Writes to a temporary file in the same folder, flushes it and renames it over
 // the target, so a failed save leaves the previous file as it was.
 // beforeRename runs once the temporary file is complete; if it throws (a save

@@ -1,12 +1,32 @@
 #include "core/Prompts.h"
 
 #include <ostream>
+#include <string>
 
 namespace teska::core {
+namespace {
+
+// The system's texts break lines with a bare carriage return, which a terminal
+// takes as "back to the start of the line": print it as a line break, as the
+// desktop's boxes show it.
+std::string Lines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+    } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 Answer HeadlessPrompts::MessageBox(std::string_view text, std::string_view title, MsgButtons buttons,
                                    MsgIcon /*icon*/) {
-  *m_out << title << ": " << text << '\n';
+  *m_out << title << ": " << Lines(text) << '\n';
   switch (buttons) {
     case MsgButtons::Ok: return Answer::Ok;
     case MsgButtons::YesNo: return Answer::No;
@@ -34,7 +54,7 @@ std::optional<std::string> HeadlessPrompts::SaveFile(const FileDialogRequest& re
 }
 
 void HeadlessPrompts::ErrorWindow(std::string_view text, int helpTopic) {
-  *m_out << "Teska Error: " << text << " (help topic " << helpTopic << ")\n";
+  *m_out << "Teska Error: " << Lines(text) << " (help topic " << helpTopic << ")\n";
 }
 
 }  // namespace teska::core

@@ -530,14 +530,30 @@ std::string Workcell::CheckInvariants() const {
       return fail("record of entry " + std::to_string(i) + " does not match it");
     }
   }
-  for (const auto* table : {&Robots, &CncMachines, &Expanders}) {
+  struct FamilyTableOf {
+    const std::vector<DeviceRecord>* Table;
+    DeviceFamily Family;
+    const char* Name;
+  };
+  for (const FamilyTableOf& family : {FamilyTableOf{&Robots, DeviceFamily::Robot, "robot"},
+                                      FamilyTableOf{&CncMachines, DeviceFamily::Cnc, "CNC"},
+                                      FamilyTableOf{&Expanders, DeviceFamily::Expander, "expander"}}) {
+    const auto* table = family.Table;
     for (std::size_t s = 0; s < table->size(); ++s) {
       const DeviceRecord& r = (*table)[s];
       if (r.Free == -1) continue;
+      const std::string slot = std::string(family.Name) + " slot " + std::to_string(s);
+      if (r.Free != 0) return fail(slot + " is marked " + std::to_string(r.Free) + ", neither free nor used");
+      // A used slot holds a device of its own family (a slot of kind 0 would
+      // be set up as a device that is not there).
+      if (FamilyOf(r.Kind) != family.Family) {
+        return fail("used " + slot + " holds device type " + std::to_string(r.Kind) +
+                    ", not one of its family");
+      }
       if (r.EntryIndex < 0 || r.EntryIndex >= static_cast<int>(Devices.size()) ||
           Devices[static_cast<std::size_t>(r.EntryIndex)].Kind != r.Kind ||
           Devices[static_cast<std::size_t>(r.EntryIndex)].TableIndex != static_cast<int>(s)) {
-        return fail("used slot " + std::to_string(s) + " has no matching device entry");
+        return fail("used " + slot + " has no matching device entry");
       }
     }
   }

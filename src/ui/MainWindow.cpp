@@ -255,12 +255,12 @@ void MainWindow::ApplyStoredPlacements() {
 }
 
 void MainWindow::NewProject() {
-  m_files->NewProject();
+  m_files->NewProject(ActiveModel());
   AfterFileRead(false);
 }
 
 void MainWindow::OpenProject(const std::string& fileName, bool atStartUp) {
-  const bool read = m_files->OpenProject(fileName, atStartUp);
+  const bool read = m_files->OpenProject(fileName, atStartUp, ActiveModel());
   AfterFileRead(read && !m_cell->ProjectFileName.empty());
 }
 

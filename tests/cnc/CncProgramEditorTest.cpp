@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "cnc/CncTransferArea.h"
 #include "core/Errors.h"
 #include "core/Workcell.h"
+#include "support/FuzzSeeds.h"
 #include "support/SectionBytes.h"
 
 using namespace teska;
@@ -315,4 +318,32 @@ TEST(CncTransferAreaTest, EveryWindowTheFactoryMakesSharesTheArea) {
   ASSERT_EQ(cell.CncWindows.size(), 2u);
   for (const auto& window : cell.CncWindows)
     EXPECT_EQ(dynamic_cast<CncProgramEditor&>(*window).TransferArea(), &area);
+}
+
+// The harness's first byte chooses the command (modulo 3), the lathe (bit 0x10)
+// and the old file version (bit 0x20); the section follows.
+TEST(CncSectionFuzzSeeds, ReadAsTheirNamesSay) {
+  const auto seeds = teska::testing::FuzzSeeds("CncSectionFuzz");
+  ASSERT_GE(seeds.size(), 4u);
+  constexpr std::array<std::string_view, 3> kCommands = {"Load", "LoadOld", "DummyLoad"};
+  for (const auto& seed : seeds) {
+    ASSERT_FALSE(seed.Data.empty()) << seed.Name;
+    const std::uint8_t selector = seed.Data[0];
+    core::WindowFactory factory;
+    RegisterWindows(factory);
+    core::Workcell cell({}, factory);
+    cell.CncMachines.at(0).Kind = (selector & 0x10) ? core::kind::kQuarnLathe : core::kind::kQuarnMill;
+    const core::Bytes section(seed.Data.begin() + 1, seed.Data.end());
+    core::BinaryReader in(section, seed.Name);
+    cell.File = {&in, nullptr, seed.Name, (selector & 0x20) ? core::kOldFileVersion : core::kFileVersion};
+    CncProgramEditor& editor = dynamic_cast<CncProgramEditor&>(*cell.CncWindows.at(0));
+    const std::string_view command = kCommands[selector % kCommands.size()];
+    if (seed.Valid()) {
+      EXPECT_NO_THROW(editor.RunCommand(command)) << seed.Name;
+      EXPECT_TRUE(in.AtEnd()) << seed.Name;
+    } else {
+      EXPECT_THROW(editor.RunCommand(command), core::FileFormatError) << seed.Name;
+    }
+    cell.File = {};
+  }
 }

@@ -1,5 +1,6 @@
 // Number semantics, the code page, binary files and the settings file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -138,6 +139,62 @@ TEST(BinaryIoTest, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
   EXPECT_EQ(ReadText(file), "new content");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   EXPECT_THROW(ReadWholeFile(dir / "none.tsk"), IoError);
+}
+
+TEST(BinaryIoTest, ReadWholeFileReadsARegularFileWhole) {
+  const TempFolder folder;
+  const fs::path file = folder.File("p.tsk");
+  std::string content(70000, 'x');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+  { std::ofstream(file, std::ios::binary) << content; }
+  const Bytes data = ReadWholeFile(file);
+  EXPECT_EQ(std::string(data.begin(), data.end()), content);
+  { std::ofstream(folder.File("empty.tsk"), std::ios::binary); }
+  EXPECT_TRUE(ReadWholeFile(folder.File("empty.tsk")).empty());
+}
+
+namespace {
+
+// What ReadWholeFile throws for path; fails when it throws anything but IoError.
+std::string IoErrorOf(const fs::path& path, std::uintmax_t maxBytes = kMaxFileBytes) {
+  try {
+    ReadWholeFile(path, maxBytes);
+  } catch (const IoError& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << path << " was read";
+  return {};
+}
+
+}  // namespace
+
+TEST(BinaryIoTest, ReadWholeFileRefusesWhatIsNotARegularFile) {
+  const TempFolder folder;
+  const std::string dir = folder.Path().string();
+  EXPECT_EQ(IoErrorOf(folder.Path()), "Unable to open " + dir + ": it is a folder, not a file");
+  // A pipe with no writer is refused at once instead of waiting for one.
+  const fs::path fifo = folder.File("pipe.tsk");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(IoErrorOf(fifo),
+            "Unable to open " + fifo.string() + ": it is a device, pipe or socket, not a file");
+  // A device that never ends is refused before anything is read.
+  EXPECT_EQ(IoErrorOf("/dev/zero"), "Unable to open /dev/zero: it is a device, pipe or socket, not a file");
+  EXPECT_EQ(IoErrorOf(folder.File("none.tsk")),
+            "Unable to open " + folder.File("none.tsk").string() + ": No such file or directory");
+}
+
+TEST(BinaryIoTest, ReadWholeFileRefusesAFileLargerThanTheLargestProject) {
+  EXPECT_EQ(kMaxFileBytes, 64u * 1024 * 1024);
+  const TempFolder folder;
+  const fs::path big = folder.File("big.tsk");
+  { std::ofstream(big, std::ios::binary); }
+  fs::resize_file(big, kMaxFileBytes + 1);  // sparse: nothing is written
+  EXPECT_EQ(IoErrorOf(big), "Unable to open " + big.string() +
+                                ": it holds 67108865 bytes, more than the largest file TESKA reads (64 MiB)");
+  fs::resize_file(big, 11);
+  EXPECT_EQ(IoErrorOf(big, 10), "Unable to open " + big.string() +
+                                    ": it holds 11 bytes, more than the largest file TESKA reads (10 bytes)");
+  EXPECT_EQ(ReadWholeFile(big, 11).size(), 11u);
 }
 
 TEST(IniFileTest, ReadsWithoutCaseAndGivesDefaults) {

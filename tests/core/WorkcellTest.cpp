@@ -330,6 +330,30 @@ TEST(WorkcellTest, ReplacedDeviceTablesGetOneFreshWindowPerSlot) {
   EXPECT_EQ(cell.CheckInvariants(), "");
 }
 
+TEST(WorkcellTest, AUsedSlotHoldsAKindOfItsFamily) {
+  // What a file of zeros after its header gives: one free entry, and a slot
+  // of each table marked used (Free 0) with kind 0, pointing at that entry.
+  Workcell cell;
+  cell.ReplaceDeviceTables({DeviceEntry{}}, {UsedRecord(0, 0)}, {}, {}, {});
+  EXPECT_EQ(cell.CheckInvariants(), "used robot slot 0 holds device type 0, not one of its family");
+  cell.ReplaceDeviceTables({DeviceEntry{}}, {}, {UsedRecord(0, 0)}, {}, {});
+  EXPECT_EQ(cell.CheckInvariants(), "used CNC slot 0 holds device type 0, not one of its family");
+  cell.ReplaceDeviceTables({DeviceEntry{}}, {}, {}, {UsedRecord(0, 0)}, {});
+  EXPECT_EQ(cell.CheckInvariants(), "used expander slot 0 holds device type 0, not one of its family");
+  // A kind of another family is refused as well, even when its entry matches.
+  cell.ReplaceDeviceTables({DeviceEntry{kind::kCorvin, 0, "CORVIN"}}, {}, {UsedRecord(kind::kCorvin, 0)}, {},
+                           {});
+  EXPECT_NE(cell.CheckInvariants(), "");
+  // Free is -1 (free) or 0 (used), nothing else.
+  DeviceRecord odd;
+  odd.Free = 5;
+  cell.ReplaceDeviceTables({}, {DeviceRecord{}, odd}, {}, {}, {});
+  EXPECT_EQ(cell.CheckInvariants(), "robot slot 1 is marked 5, neither free nor used");
+  cell.ReplaceDeviceTables({DeviceEntry{kind::kCorvin, 0, "CORVIN"}}, {UsedRecord(kind::kCorvin, 0)}, {}, {},
+                           {});
+  EXPECT_EQ(cell.CheckInvariants(), "");
+}
+
 TEST(WorkcellTest, OptionsToggleBetweenOnAndOff) {
   Workcell cell;
   EXPECT_TRUE(cell.ToggleOption(option::kShowDeviceGraphics));

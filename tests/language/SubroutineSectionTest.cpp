@@ -9,6 +9,7 @@
 #include "core/Errors.h"
 #include "core/Workcell.h"
 #include "language/SubroutineEditor.h"
+#include "support/FuzzSeeds.h"
 
 using namespace teska;
 using namespace teska::language;
@@ -76,7 +77,7 @@ core::Bytes SampleSection() {
   return b.Data();
 }
 
-class SubroutineSectionTest : public testing::Test {
+class SubroutineSectionTest : public ::testing::Test {
  protected:
   SubroutineSectionTest() : m_cell({}, MakeFactory()) {}
 
@@ -181,5 +182,22 @@ TEST_F(SubroutineSectionTest, DamagedSectionsThrowAndLeaveTheCellAsItWas) {
     EXPECT_THROW(ReadSubroutineSection(in, m_cell), core::FileFormatError);
     EXPECT_EQ(m_cell.Subroutines.size(), 1u);
     EXPECT_EQ(Editor(0).LineCount(), 1);
+  }
+}
+
+TEST(SubroutineSectionFuzzSeeds, ReadAsTheirNamesSay) {
+  const auto seeds = teska::testing::FuzzSeeds("SubroutineSectionFuzz");
+  ASSERT_GE(seeds.size(), 4u);
+  for (const auto& seed : seeds) {
+    core::WindowFactory factory;
+    RegisterWindows(factory);
+    core::Workcell cell({}, factory);
+    core::BinaryReader in(seed.Data, seed.Name);
+    if (seed.Valid()) {
+      EXPECT_NO_THROW(ReadSubroutineSection(in, cell)) << seed.Name;
+      EXPECT_TRUE(in.AtEnd()) << seed.Name;
+    } else {
+      EXPECT_THROW(ReadSubroutineSection(in, cell), core::FileFormatError) << seed.Name;
+    }
   }
 }

@@ -10,6 +10,7 @@
 #include "core/Errors.h"
 #include "core/Workcell.h"
 #include "robots/RobotSection.h"
+#include "support/FuzzSeeds.h"
 #include "support/SectionBytes.h"
 
 using namespace teska;
@@ -192,4 +193,18 @@ TEST_F(RobotProgramEditorTest, UnloadingDiscardsTheProgram) {
   EXPECT_FALSE(Editor().Loaded());
   EXPECT_EQ(Editor().LineCount(), 1);
   EXPECT_EQ(Editor().Line(1), RobotLine{});
+}
+
+TEST(RobotSectionFuzzSeeds, ReadAsTheirNamesSay) {
+  const auto seeds = teska::testing::FuzzSeeds("RobotSectionFuzz");
+  ASSERT_GE(seeds.size(), 4u);
+  for (const auto& seed : seeds) {
+    core::BinaryReader in(seed.Data, seed.Name);
+    if (seed.Valid()) {
+      EXPECT_NO_THROW(ReadRobotSection(in)) << seed.Name;
+      EXPECT_TRUE(in.AtEnd()) << seed.Name;
+    } else {
+      EXPECT_THROW(ReadRobotSection(in), core::FileFormatError) << seed.Name;
+    }
+  }
 }
