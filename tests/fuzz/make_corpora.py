@@ -36,7 +36,7 @@ def text(s):
     return i16(len(raw)) + raw
 
 
-# --- TESKA subroutine section (Part 2.1): highest index, then per subroutine
+# --- TESKA subroutine section: highest index, then per subroutine
 # its record and, when in use, its lines block and window placement.
 
 def sub_record(in_use, name):
@@ -74,7 +74,7 @@ def subroutine_seeds():
     }
 
 
-# --- Robot program section (Part 4.1): a 32-bit line count, then per line a
+# --- Robot program section: a 32-bit line count, then per line a
 # label with an unsigned 16-bit length, the spare word and ten values.
 
 def robot_line(label, values=(), spare=0):
@@ -96,7 +96,7 @@ def robot_seeds():
     }
 
 
-# --- CNC program section (Part 5.1), behind the harness's selector byte: the
+# --- CNC program section, behind the harness's selector byte: the
 # byte modulo 3 picks "Load", "LoadOld" or "DummyLoad", bit 0x10 the lathe,
 # bit 0x20 the old (10595) block layout.
 
