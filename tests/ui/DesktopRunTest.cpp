@@ -14,6 +14,7 @@
 #include "robots/RobotProgramEditor.h"
 #include "session/RunServices.h"
 #include "support/ModalAnswers.h"
+#include "support/StartDesktop.h"
 #include "support/TempFolder.h"
 #include "ui/MainWindow.h"
 #include "ui/execution/ExecutionWindow.h"
@@ -33,15 +34,7 @@ class DesktopRunTest : public QObject {
 
 namespace {
 
-std::unique_ptr<ui::MainWindow> Start(const testing::TempFolder& dir) {
-  ui::StartOptions options;
-  options.ProgramFolder = dir.Path();
-  auto w = std::make_unique<ui::MainWindow>(options);
-  w->resize(1000, 700);
-  w->show();
-  if (!QTest::qWaitFor([&] { return w->FirstActivationDone(); }, 5000)) return nullptr;
-  return w;
-}
+std::unique_ptr<ui::MainWindow> Start(const testing::TempFolder& dir) { return testing::StartDesktop(dir); }
 
 language::StatementLine Line(language::Stmt statement, std::vector<std::string> fields, std::string text) {
   language::StatementLine line;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "support/ModalAnswers.h"
+#include "support/StartDesktop.h"
 #include "support/TempFolder.h"
 #include "ui/MainWindow.h"
 #include "ui/TickGate.h"
@@ -24,15 +25,7 @@ class ErrorGuardTest : public QObject {
 
 namespace {
 
-std::unique_ptr<ui::MainWindow> Start(const testing::TempFolder& dir) {
-  ui::StartOptions options;
-  options.ProgramFolder = dir.Path();
-  auto w = std::make_unique<ui::MainWindow>(options);
-  w->resize(1000, 700);
-  w->show();
-  if (!QTest::qWaitFor([&] { return w->FirstActivationDone(); }, 5000)) return nullptr;
-  return w;
-}
+std::unique_ptr<ui::MainWindow> Start(const testing::TempFolder& dir) { return testing::StartDesktop(dir); }
 
 }  // namespace
 

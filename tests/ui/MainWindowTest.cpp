@@ -8,6 +8,7 @@
 
 #include "core/IniFile.h"
 #include "support/ModalAnswers.h"
+#include "support/StartDesktop.h"
 #include "support/TempFolder.h"
 #include "ui/MdiChild.h"
 #include "ui/cell/CellDefinitionView.h"
@@ -28,15 +29,7 @@ class MainWindowTest : public QObject {
 
 namespace {
 
-std::unique_ptr<ui::MainWindow> Start(const testing::TempFolder& dir) {
-  ui::StartOptions options;
-  options.ProgramFolder = dir.Path();
-  auto w = std::make_unique<ui::MainWindow>(options);
-  w->resize(1000, 700);
-  w->show();
-  if (!QTest::qWaitFor([&] { return w->FirstActivationDone(); }, 5000)) return nullptr;
-  return w;
-}
+std::unique_ptr<ui::MainWindow> Start(const testing::TempFolder& dir) { return testing::StartDesktop(dir); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "core/WindowMenus.h"
 #include "language/SubroutineEditor.h"
 #include "support/ModalAnswers.h"
+#include "support/StartDesktop.h"
 #include "support/TempFolder.h"
 #include "ui/MainWindow.h"
 #include "ui/MdiChild.h"
@@ -29,16 +30,7 @@ class SubroutineWindowSettingsTest : public QObject {
 
 namespace {
 
-std::unique_ptr<ui::MainWindow> Start(const testing::TempFolder& dir) {
-  ui::StartOptions options;
-  options.ProgramFolder = dir.Path();
-  auto w = std::make_unique<ui::MainWindow>(options);
-  w->resize(1000, 700);
-  w->show();
-  if (!QTest::qWaitFor([&] { return w->FirstActivationDone(); }, 5000)) return nullptr;
-  QTest::qWait(20);
-  return w;
-}
+std::unique_ptr<ui::MainWindow> Start(const testing::TempFolder& dir) { return testing::StartDesktop(dir); }
 
 ui::SubroutineView* MainGrid(ui::MainWindow& w) {
   ui::MdiChild* child = w.ChildOf(*w.Cell().SubroutineWindows[0]);

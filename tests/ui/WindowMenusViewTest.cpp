@@ -13,6 +13,7 @@
 #include "language/SubroutineEditor.h"
 #include "platform/HelpBrowser.h"
 #include "support/ModalAnswers.h"
+#include "support/StartDesktop.h"
 #include "support/TempFolder.h"
 #include "ui/MainWindow.h"
 #include "ui/MdiChild.h"
@@ -37,15 +38,7 @@ namespace {
 QString HelpFolder() { return QStringLiteral(TESKA_SOURCE_DIR "/data/help"); }
 
 std::unique_ptr<ui::MainWindow> Start(const testing::TempFolder& dir) {
-  ui::StartOptions options;
-  options.ProgramFolder = dir.Path();
-  options.HelpFolders = {HelpFolder()};
-  auto w = std::make_unique<ui::MainWindow>(options);
-  w->resize(1000, 700);
-  w->show();
-  if (!QTest::qWaitFor([&] { return w->FirstActivationDone(); }, 5000)) return nullptr;
-  QTest::qWait(20);  // menus are rebuilt on the next turn of the event loop
-  return w;
+  return testing::StartDesktop(dir, {HelpFolder()});
 }
 
 QStringList Titles(QMenuBar* bar) {
