@@ -5,6 +5,7 @@
 #include "cell/CellDefinitionSection.h"
 #include "core/BinaryIo.h"
 #include "core/Prompts.h"
+#include "core/WindowMenus.h"
 #include "core/Workcell.h"
 
 namespace teska::cell {
@@ -12,29 +13,6 @@ namespace {
 
 using core::Workcell;
 namespace sub = core::subkind;
-
-constexpr std::array<const char*, 22> kMenuCaptions = {"Add Corvin",
-                                                       "Add Osprane",
-                                                       "Add Quillon",
-                                                       "Add Kelvarn 1",
-                                                       "Add Kelvarn 2",
-                                                       "Add Morvane 1",
-                                                       "Add Morvane 2",
-                                                       "Add Quarn Mill",
-                                                       "Add Quarn Lathe",
-                                                       "Add Expander",
-                                                       "Add Osprane on Slide",
-                                                       "",
-                                                       "-",
-                                                       "Add Conveyor",
-                                                       "Add Index Table",
-                                                       "Add Dispenser",
-                                                       "Add Analog Width Gauge",
-                                                       "Add Digital Width Gauge",
-                                                       "Add Analog Height Gauge",
-                                                       "Add Digital Height Gauge",
-                                                       "Add Digital Sensor",
-                                                       "Add Analog Sensor"};
 
 constexpr std::array<std::int16_t, 9> kMenuSubKinds = {
     sub::kConveyor,           sub::kIndexTable,        sub::kDispenser,
@@ -101,13 +79,8 @@ int ListingGroup(std::int16_t k) {
 }  // namespace
 
 std::int16_t SubDeviceKindOfMenuItem(int menuIndex) {
-  if (menuIndex < 13 || menuIndex > 21) return 0;
-  return kMenuSubKinds[static_cast<std::size_t>(menuIndex - 13)];
-}
-
-const char* CellMenuCaption(int menuIndex) {
-  if (menuIndex < 0 || menuIndex >= static_cast<int>(kMenuCaptions.size())) return "";
-  return kMenuCaptions[static_cast<std::size_t>(menuIndex)];
+  if (menuIndex < core::menu::kFirstSubDeviceItem || menuIndex > core::menu::kLastSubDeviceItem) return 0;
+  return kMenuSubKinds[static_cast<std::size_t>(menuIndex - core::menu::kFirstSubDeviceItem)];
 }
 
 CellDefinitionEditor::CellDefinitionEditor() : WindowModel(core::WindowKind::CellDefinition) {

@@ -88,8 +88,6 @@ class CellDefinitionEditor : public core::WindowModel {
 // analog width, digital width, analog height, digital height, digital sensor,
 // analog sensor); 0 for other items.
 std::int16_t SubDeviceKindOfMenuItem(int menuIndex);
-// "Add Corvin", "Add Conveyor", … ; "-" for the separator (12).
-const char* CellMenuCaption(int menuIndex);
 
 void RegisterWindows(core::WindowFactory& factory);
 
