@@ -126,7 +126,7 @@ std::optional<int> Peripherals::AnalogInput(const Wire& wire) {
 
 int Peripherals::ControllerRange(std::int16_t device) {
   hardware::RobotStatus status{};
-  m_io.ReadRobotStatus(device, status);
+  if (ChannelReachable(m_io, device)) m_io.ReadRobotStatus(device, status);
   return SmallRange(status[hardware::status::kControllerKind]) ? 255 : 4095;
 }
 
