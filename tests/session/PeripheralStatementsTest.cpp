@@ -229,6 +229,20 @@ TEST_F(PeripheralStatementsTest, SetOutputOneSetsLineZero) {
   EXPECT_EQ(Corvin().OutputLatch(), 0x01);
 }
 
+TEST_F(PeripheralStatementsTest, APortThatKeepsFailingDuringAGaugeReadEndsTheRunOnce) {
+  StartCell();
+  Wire(sub::kDigitalWidthGauge, {{0, {m_corvin, 0}}, {1, {m_corvin, 1}}, {2, {m_corvin, 2}}});
+  SetMain({Line(Stmt::CalibrateWidthGauge, {"1"}, ""), Line(Stmt::SetOutput, {N(m_corvin), "5"}, "")});
+  StartOnline();
+  Modules().FailNext(hardware::SimulatedUsbModules::Op::ReadPort, -1);
+  m_prompts.Expect("Inp failed\n\nTESKA will continue OFFLINE");
+  TickUntilEnded();
+  EXPECT_FALSE(Run().Running());
+  EXPECT_EQ(m_session->Io().Online(), 0);
+  EXPECT_EQ(Corvin().OutputLatch() & 0x10, 0);  // the line after the gauge never ran
+  EXPECT_TRUE(m_prompts.Done());
+}
+
 // --- Robot moves ---------------------------------------------------------------
 
 class MoveTest : public PeripheralStatementsTest {
