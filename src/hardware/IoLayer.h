@@ -127,6 +127,11 @@ class IoLayer : public core::DeviceChannels {
 
   // --- Arm controllers ---
   void ReadRobotStatus(std::int16_t device, RobotStatus& status);
+  // As ReadRobotStatus for an arm whose controller cannot be reached: the
+  // simulation alone, whatever the connection entry says, and no port access.
+  void SimulateRobotStatus(std::int16_t device, RobotStatus& status);
+  // True when the device's controller is reached through a module.
+  bool ControllerReachable(std::int16_t device) const;
   void StoreRobotStatus(std::int16_t device, const RobotStatus& status);
   void SendRobotTargets(std::int16_t device, const RobotStatus& status);
   void SendWaistTarget(std::int16_t device, const RobotStatus& status);
@@ -161,6 +166,7 @@ class IoLayer : public core::DeviceChannels {
   int SpeedTest(const std::string& name);
   bool SpeedAccess(const std::string& name, Direction dir);
 
+  void ReadArm(std::int16_t device, RobotStatus& s, bool readController);
   void ReadCorvin(std::int16_t device, RobotStatus& s);
   void ReadOsprane(std::int16_t device, RobotStatus& s);
   void Simulate(std::int16_t device, RobotStatus& s, int divisor);

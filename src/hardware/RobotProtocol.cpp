@@ -103,7 +103,19 @@ bool Simulated(const RobotStatus& s) {
 
 }  // namespace
 
-void IoLayer::ReadRobotStatus(std::int16_t device, RobotStatus& s) {
+void IoLayer::ReadRobotStatus(std::int16_t device, RobotStatus& s) { ReadArm(device, s, true); }
+
+void IoLayer::SimulateRobotStatus(std::int16_t device, RobotStatus& s) {
+  if (s[status::kConnection] == connection::kOnline) s[status::kConnection] = connection::kNotConnected;
+  ReadArm(device, s, false);
+}
+
+bool IoLayer::ControllerReachable(std::int16_t device) const {
+  if (!IsOnline() || device < 0 || device >= kChannelCount) return false;
+  return !m_channels[static_cast<std::size_t>(device)].ModuleName.empty();
+}
+
+void IoLayer::ReadArm(std::int16_t device, RobotStatus& s, bool readController) {
   Channel* ch = ChannelOf(device);
   if (ch == nullptr) return;
   const std::int16_t kind = ch->Kind;
@@ -118,13 +130,14 @@ void IoLayer::ReadRobotStatus(std::int16_t device, RobotStatus& s) {
       s[status::kConnection] = connection::kNotConnected;
   };
   if (cnc) {
+    if (!readController) return;
     if (IsOnline() && m_services.machines) m_services.machines->ReadMachineStatus(device, s);
     lostIfOffline();
     return;
   }
 
   if (kind == core::kind::kCorvin) {
-    if (IsOnline()) ReadCorvin(device, s);
+    if (readController && IsOnline()) ReadCorvin(device, s);
     lostIfOffline();
     if (Simulated(s)) Simulate(device, s, 6);
     s[status::kFlags] = std::abs(s[0] - s[10]) < 4 && std::abs(s[1] - s[11]) < 5 &&
@@ -135,7 +148,7 @@ void IoLayer::ReadRobotStatus(std::int16_t device, RobotStatus& s) {
   } else {
     // The Osprane on its slide has no controller protocol, but its runs are
     // simulated like the Osprane's.
-    if (kind == core::kind::kOsprane && IsOnline()) ReadOsprane(device, s);
+    if (readController && kind == core::kind::kOsprane && IsOnline()) ReadOsprane(device, s);
     lostIfOffline();
     if (Simulated(s)) {
       Simulate(device, s, 20);

@@ -11,7 +11,7 @@ core::WindowFactory DomainWindowFactory(const DomainWindowServices& services) {
   core::WindowFactory factory;
   cell::RegisterWindows(factory);
   language::RegisterWindows(factory, services.Editors);
-  robots::RegisterWindows(factory);
+  robots::RegisterWindows(factory, services.Robots);
   cnc::RegisterWindows(factory, services.TransferArea);
   return factory;
 }

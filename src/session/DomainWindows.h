@@ -10,6 +10,9 @@ struct CncTransferArea;
 namespace teska::language {
 struct EditorServices;
 }
+namespace teska::robots {
+struct RobotWindowServices;
+}
 
 namespace teska::session {
 
@@ -18,6 +21,9 @@ namespace teska::session {
 struct DomainWindowServices {
   cnc::CncTransferArea* TransferArea = nullptr;       // the program-wide block transfer area
   const language::EditorServices* Editors = nullptr;  // printer, keystrokes, entry dialog
+  // The I/O layer, clock and dialogs the robot windows drive their arms with;
+  // null: robot windows that edit and store programs but drive nothing.
+  const robots::RobotWindowServices* Robots = nullptr;
 };
 
 core::WindowFactory DomainWindowFactory(const DomainWindowServices& services = {});

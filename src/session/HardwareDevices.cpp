@@ -3,7 +3,10 @@
 #include "core/Workcell.h"
 #include "hardware/IoLayer.h"
 #include "hardware/RobotStatus.h"
+#include "robots/RobotControl.h"
+#include "robots/RobotProgramEditor.h"
 #include "session/Peripherals.h"
+#include "session/RunServices.h"
 
 namespace teska::session {
 namespace {
@@ -35,16 +38,28 @@ bool HardwareDevices::Answers(int device) {
 bool HardwareDevices::RobotConnected(int robotSlot) { return Answers(RobotEntry(robotSlot)); }
 bool HardwareDevices::CncConnected(int cncSlot) { return Answers(CncEntry(cncSlot)); }
 
+// The robot's window keeps the status block its ticks store in the channel:
+// the window sets its robot offline and online, so both agree.
 void HardwareDevices::SetRobotOffline(int robotSlot) {
-  if (const int e = RobotEntry(robotSlot); e >= 0) m_io->SetRobotOffline(static_cast<std::int16_t>(e));
+  if (robots::RobotControl* control = RobotControlOf(*m_cell, robotSlot)) {
+    control->SetOffline();
+  } else if (const int e = RobotEntry(robotSlot); e >= 0) {
+    m_io->SetRobotOffline(static_cast<std::int16_t>(e));
+  }
 }
 
 void HardwareDevices::SetCncOffline(int cncSlot) {
   if (const int e = CncEntry(cncSlot); e >= 0) m_io->SetRobotOffline(static_cast<std::int16_t>(e));
 }
 
+// The window is told "Online": the go-online procedure, with Manual Control
+// when the arm stands away from the current line.
 void HardwareDevices::SetRobotOnline(int robotSlot) {
-  if (const int e = RobotEntry(robotSlot); e >= 0) m_io->SetRobotOnline(static_cast<std::int16_t>(e));
+  if (robots::RobotControl* control = RobotControlOf(*m_cell, robotSlot)) {
+    control->GoOnline();
+  } else if (const int e = RobotEntry(robotSlot); e >= 0) {
+    m_io->SetRobotOnline(static_cast<std::int16_t>(e));
+  }
 }
 
 void HardwareDevices::SetCncOnline(int cncSlot) {
@@ -55,7 +70,11 @@ void HardwareDevices::SetCncOnline(int cncSlot) {
 }
 
 void HardwareDevices::SetTeachMode(int robotSlot, int mode) {
-  if (const int e = RobotEntry(robotSlot); e >= 0) {
+  if (RobotControlOf(*m_cell, robotSlot) != nullptr) {
+    auto& editor =
+        dynamic_cast<robots::RobotProgramEditor&>(*m_cell->RobotWindows[static_cast<std::size_t>(robotSlot)]);
+    editor.SetTeachMode(static_cast<std::int16_t>(mode));
+  } else if (const int e = RobotEntry(robotSlot); e >= 0) {
     m_io->SetTeachMode(static_cast<std::int16_t>(e), static_cast<std::int16_t>(mode));
   }
 }

@@ -9,8 +9,10 @@
 #include "core/Paths.h"
 #include "core/Printer.h"
 #include "core/Workcell.h"
+#include "hardware/IoLayer.h"
 #include "hardware/SimulatedMachine.h"
 #include "language/Interpreter.h"
+#include "robots/RobotControl.h"
 #include "robots/RobotProgramEditor.h"
 
 namespace teska::session {
@@ -44,27 +46,44 @@ class CurrentFileScope {
 
 }  // namespace
 
-std::optional<std::string> SteppedRobotMotion::Send(int robotSlot, int line) {
+robots::RobotControl* RobotControlOf(core::Workcell& cell, int robotSlot) {
+  robots::RobotProgramEditor* editor = RobotEditor(cell, robotSlot);
+  return editor && editor->Loaded() ? editor->Control() : nullptr;
+}
+
+void TickRobotWindows(core::Workcell& cell) {
+  for (std::size_t slot = 0; slot < cell.Robots.size(); ++slot) {
+    if (cell.Robots[slot].Free != 0) continue;
+    robots::RobotControl* control = RobotControlOf(cell, static_cast<int>(slot));
+    if (control && !control->DrivenByView) control->TickIfDue();
+  }
+}
+
+std::optional<std::string> WindowRobotMotion::Send(int robotSlot, int line) {
   robots::RobotProgramEditor* editor = RobotEditor(m_cell, robotSlot);
   if (editor == nullptr) return "Device not defined";
-  if (m_run.RunOnline()) return "This version cannot execute MOve online";
+  if (editor->Control() == nullptr) return editor->DeviceName() + " has no robot window to move it";
   editor->SetCurrentLine(line);
+  editor->RunCommand("Send");
   return std::nullopt;
 }
 
-void SteppedRobotMotion::Follow(int robotSlot) {
-  robots::RobotProgramEditor* editor = RobotEditor(m_cell, robotSlot);
-  const auto slot = static_cast<std::size_t>(robotSlot);
-  if (slot >= m_cell.Robots.size()) return;
-  const auto entry = static_cast<std::size_t>(m_cell.Robots[slot].EntryIndex);
-  if (entry >= m_cell.Devices.size()) return;
-  core::DeviceEntry& device = m_cell.Devices[entry];
-  if (editor != nullptr && editor->CurrentLine() < device.RunLine &&
-      editor->CurrentLine() < editor->LineCount()) {
-    editor->SetCurrentLine(editor->CurrentLine() + 1);
-    return;
+void WindowRobotMotion::Follow(int /*robotSlot*/) { TickRobotWindows(m_cell); }
+
+void CellRobotRun::StopAllExecution() {
+  if (m_run && m_run->Running()) m_run->EndRun();
+  for (std::size_t slot = 0; slot < m_cell.Robots.size(); ++slot) {
+    const core::DeviceRecord& robot = m_cell.Robots[slot];
+    if (robot.Free != 0) continue;
+    const auto entry = static_cast<std::size_t>(robot.EntryIndex);
+    if (entry < m_cell.Devices.size()) m_cell.Devices[entry].RunMode = 0;
+    if ((robot.Kind == core::kind::kOsprane || robot.Kind == core::kind::kOspranePlus) &&
+        m_io.ControllerReachable(robot.EntryIndex)) {
+      m_io.SendRobotCommand(robot.EntryIndex, 80, 46);
+    }
+    if (robots::RobotProgramEditor* editor = RobotEditor(m_cell, static_cast<int>(slot)))
+      editor->DiscardPublished();
   }
-  device.RunMode = 0;
 }
 
 bool SimulatedCncPrograms::Load(int cncSlot, const std::string& fileName) {
@@ -101,13 +120,15 @@ bool SimulatedCncPrograms::Send(int cncSlot) {
 }
 
 std::vector<std::string> CellRobotPrograms::PositionNames(int robotSlot) {
-  const auto slot = static_cast<std::size_t>(robotSlot);
-  if (robotSlot < 0 || slot >= m_cell.RobotWindows.size()) return {};
-  const auto* editor = dynamic_cast<const robots::RobotProgramEditor*>(m_cell.RobotWindows[slot].get());
+  robots::RobotProgramEditor* editor = RobotEditor(m_cell, robotSlot);
   if (editor == nullptr) return {};
+  editor->RunCommand("Copy");
   std::vector<std::string> names;
-  names.reserve(editor->Lines().size());
-  for (const robots::RobotLine& line : editor->Lines()) names.push_back(line.label);
+  if (const auto& published = editor->Published()) {
+    names.reserve(published->size());
+    for (const robots::RobotLine& line : *published) names.push_back(line.label);
+  }
+  editor->DiscardPublished();
   return names;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "language/ExecutionServices.h"
+#include "robots/RobotProgramEditor.h"
 #include "session/PeripheralStatements.h"
 
 namespace teska::core {
@@ -14,7 +15,11 @@ class Printer;
 class Workcell;
 }  // namespace teska::core
 namespace teska::hardware {
+class IoLayer;
 class SimulatedMachine;
+}  // namespace teska::hardware
+namespace teska::robots {
+class RobotControl;
 }
 namespace teska::language {
 class Interpreter;
@@ -22,7 +27,8 @@ class Interpreter;
 
 namespace teska::session {
 
-// The robot window's "Copy": the position names of the robot's program lines.
+// The robot window's "Copy": the position names of the robot's published
+// program, looked up and then discarded.
 class CellRobotPrograms : public language::RobotPrograms {
  public:
   explicit CellRobotPrograms(core::Workcell& cell) : m_cell(cell) {}
@@ -32,20 +38,40 @@ class CellRobotPrograms : public language::RobotPrograms {
   core::Workcell& m_cell;
 };
 
-// "MOve" until the robot windows drive their arms: the window's current line
-// steps from the start line to the device's RunLine, one line a tick, and the
-// move then ends (RunMode 0). Only offline runs, whose arms are simulated,
-// move this way; an online move is refused rather than reported done while
-// the arm stands still.
-class SteppedRobotMotion : public RobotMotion {
+// "MOve" through the robot windows: the window's current line becomes the
+// start line and it is told "Send"; its control then drives the arm line by
+// line, online or in the simulation, and clears the device's RunMode at the
+// end line. Windows without a view of their own are ticked here on the run's
+// clock while the statement waits.
+class WindowRobotMotion : public RobotMotion {
  public:
-  SteppedRobotMotion(core::Workcell& cell, const language::Interpreter& run) : m_cell(cell), m_run(run) {}
+  explicit WindowRobotMotion(core::Workcell& cell) : m_cell(cell) {}
   std::optional<std::string> Send(int robotSlot, int line) override;
   void Follow(int robotSlot) override;
 
  private:
   core::Workcell& m_cell;
-  const language::Interpreter& m_run;
+};
+
+// Ticks every robot window whose view does not, when its interval has passed
+// on the clock (the command line and tests have no views).
+void TickRobotWindows(core::Workcell& cell);
+// The control of a robot slot's window, or null.
+robots::RobotControl* RobotControlOf(core::Workcell& cell, int robotSlot);
+
+// A robot window's stop of all execution: the TESKA run ends; every robot's
+// run state becomes 0, every Osprane that answers is sent its stop, and the
+// published robot programs are discarded.
+class CellRobotRun : public robots::RobotRunLink {
+ public:
+  CellRobotRun(core::Workcell& cell, hardware::IoLayer& io) : m_cell(cell), m_io(io) {}
+  void Connect(language::Interpreter& run) { m_run = &run; }
+  void StopAllExecution() override;
+
+ private:
+  core::Workcell& m_cell;
+  hardware::IoLayer& m_io;
+  language::Interpreter* m_run = nullptr;
 };
 
 // "Start <l> Program" until the mill and lathe compilers exist: the program

@@ -7,6 +7,7 @@
 #include "core/Workcell.h"
 #include "language/Interpreter.h"
 #include "language/StatementTable.h"
+#include "robots/RobotDialogs.h"
 #include "session/DomainWindows.h"
 #include "session/HardwareDevices.h"
 #include "session/PeripheralStatements.h"
@@ -47,12 +48,22 @@ Session::Session(SessionServices services, SessionOptions options)
       std::make_unique<hardware::CellHardware>(UsbSettingsOf(m_ini, options.Backend), m_services.Prompts,
                                                m_services.Clock, m_runLink, m_services.Events);
 
+  m_robotServices.Io = &m_hardware->Io();
+  m_robotServices.Clock = &m_services.Clock;
+  m_robotServices.Printer = &m_services.Printer;
+  m_robotServices.Keystrokes = &m_services.Keystrokes;
+  m_headlessRobotDialogs = std::make_unique<robots::HeadlessRobotDialogs>(m_services.Prompts);
+  m_robotServices.Dialogs = m_headlessRobotDialogs.get();
+
   core::WorkcellServices cellServices;
   cellServices.prompts = &m_services.Prompts;
   cellServices.ini = &m_ini;
   cellServices.host = &m_services.Host;
-  m_cell = std::make_unique<core::Workcell>(cellServices, DomainWindowFactory({&m_transferArea, &m_editors}));
+  m_cell = std::make_unique<core::Workcell>(
+      cellServices, DomainWindowFactory({&m_transferArea, &m_editors, &m_robotServices}));
   m_hardware->Attach(*m_cell);
+  m_robotRun = std::make_unique<CellRobotRun>(*m_cell, m_hardware->Io());
+  m_robotServices.Run = m_robotRun.get();
 
   m_devices = std::make_unique<HardwareDevices>(*m_cell, m_hardware->Io());
   m_robotPrograms = std::make_unique<CellRobotPrograms>(*m_cell);
@@ -69,6 +80,7 @@ Session::Session(SessionServices services, SessionOptions options)
   run.trace = m_trace.get();
   run.files = m_files.get();
   m_run = std::make_unique<language::Interpreter>(*m_cell, m_services.Clock, run);
+  m_robotRun->Connect(*m_run);
 
   core::RandomSource* random = options.Random;
   if (random == nullptr) {
@@ -78,7 +90,7 @@ Session::Session(SessionServices services, SessionOptions options)
   m_peripherals = std::make_unique<session::Peripherals>(*m_cell, m_hardware->Io(), m_run->Tables(),
                                                          m_services.Clock, m_services.Events, *random);
   m_devices->ConnectPeripherals(*m_peripherals);
-  m_robotMotion = std::make_unique<SteppedRobotMotion>(*m_cell, *m_run);
+  m_robotMotion = std::make_unique<WindowRobotMotion>(*m_cell);
   m_cncPrograms = std::make_unique<SimulatedCncPrograms>(*m_cell, m_hardware->Machines());
   PeripheralStatementServices statements;
   statements.Operations = m_peripherals.get();
@@ -91,7 +103,15 @@ Session::Session(SessionServices services, SessionOptions options)
   m_statements->Install();
 }
 
+// The robot windows point into the robot services, which are declared before
+// the workcell and so outlive it.
 Session::~Session() = default;
+
+void Session::SetRobotDialogs(robots::RobotDialogs* dialogs) {
+  m_robotServices.Dialogs = dialogs != nullptr ? dialogs : m_headlessRobotDialogs.get();
+}
+
+void Session::TickRobotWindows() { session::TickRobotWindows(*m_cell); }
 
 void Session::StartHardware() {
   m_hardware->Initialise();

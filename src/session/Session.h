@@ -15,6 +15,7 @@
 #include "core/IniFile.h"
 #include "hardware/CellHardware.h"
 #include "language/SubroutineEditor.h"
+#include "robots/RobotProgramEditor.h"
 
 namespace teska::core {
 class Clock;
@@ -33,6 +34,10 @@ class FileFinder;
 class Interpreter;
 }  // namespace teska::language
 
+namespace teska::robots {
+class RobotDialogs;
+}
+
 namespace teska::session {
 
 class HardwareDevices;
@@ -42,7 +47,8 @@ class MemoryTrace;
 class NoLogLink;
 class Peripherals;
 class PeripheralStatements;
-class SteppedRobotMotion;
+class CellRobotRun;
+class WindowRobotMotion;
 class SimulatedCncPrograms;
 
 // The outside world as the program around the session offers it. Each must
@@ -98,6 +104,14 @@ class Session {
   // The trace of the last run, until a trace window takes it.
   const MemoryTrace& Trace() const { return *m_trace; }
 
+  // The dialogs the robot windows open; the session's own answer them
+  // without windows until the desktop gives its own (null: back to those).
+  void SetRobotDialogs(robots::RobotDialogs* dialogs);
+  // Ticks the robot windows whose views do not tick them, each when its
+  // interval has passed on the session's clock. A MOve waiting for its arm
+  // does this on every tick of the run; a loop without runs calls it itself.
+  void TickRobotWindows();
+
  private:
   // The I/O layer ends the run through this when a port fails.
   class RunLink : public hardware::RunControl {
@@ -116,6 +130,10 @@ class Session {
   language::EditorServices m_editors;
   RunLink m_runLink{*this};
   std::unique_ptr<hardware::CellHardware> m_hardware;
+  // What every robot window drives its arm with; the windows point into it.
+  robots::RobotWindowServices m_robotServices;
+  std::unique_ptr<robots::RobotDialogs> m_headlessRobotDialogs;
+  std::unique_ptr<CellRobotRun> m_robotRun;
   std::unique_ptr<core::Workcell> m_cell;
   std::unique_ptr<HardwareDevices> m_devices;
   std::unique_ptr<CellRobotPrograms> m_robotPrograms;
@@ -128,7 +146,7 @@ class Session {
   // follows it and goes first.
   std::unique_ptr<language::Interpreter> m_run;
   std::unique_ptr<session::Peripherals> m_peripherals;
-  std::unique_ptr<SteppedRobotMotion> m_robotMotion;
+  std::unique_ptr<WindowRobotMotion> m_robotMotion;
   std::unique_ptr<SimulatedCncPrograms> m_cncPrograms;
   std::unique_ptr<PeripheralStatements> m_statements;
 };

@@ -130,7 +130,8 @@ TEST_F(RobotProgramEditorTest, EveryRobotKindStoresTheSameLayout) {
   }
 }
 
-TEST_F(RobotProgramEditorTest, NewProgramSavesOneEmptyLineOf24Bytes) {
+TEST_F(RobotProgramEditorTest, OneLineWithAnEmptyLabelSavesARecordOf24Bytes) {
+  Editor().SetLines({RobotLine{}});
   SectionBytes expected;
   expected.I32(1);
   Line(expected, "", 0, {});

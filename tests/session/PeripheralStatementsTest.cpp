@@ -176,6 +176,10 @@ TEST_F(PeripheralStatementsTest, GaugeAndAxisBoundsAreIncluded) {
   Wire(sub::kAnalogWidthGauge, {{0, {m_osprane, 5}}, {1, {m_osprane, 6}}, {2, {m_osprane, 1}}});
   Osprane().SetAnalogInput(1, 1024);
   Corvin().PlaceAxis(2, 100);
+  // The Corvin's window holds the arm where it stands.
+  auto& corvinWindow = dynamic_cast<robots::RobotProgramEditor&>(*Cell().RobotWindows[0]);
+  corvinWindow.SelectCell(1, 3);
+  corvinWindow.SetCurrentValue(100);
   struct Case {
     StatementLine Condition;
     bool Inside;
@@ -307,15 +311,21 @@ TEST_F(MoveTest, LoopVariablePositionsAreFoundWhenTheLineRuns) {
   EXPECT_TRUE(m_prompts.Done());
 }
 
-TEST_F(MoveTest, AnOnlineMoveIsRefusedUntilTheRobotWindowDrivesTheArm) {
+TEST_F(MoveTest, AnOnlineMoveDrivesTheArmThroughItsWindow) {
   Start("1:Corvin");
   m_corvin = Install(core::kind::kCorvin, 0);
-  Program().SetLines({{"HOME", 0, {}}, {"PICK", 0, {}}});
+  // Near where the simulated arm rests (128), so going online needs no
+  // Manual Control.
+  Program().SetLines({{"HOME", 0, {125, 125, 125, 125, 125, 0, 125, 128, 0, 0}},
+                      {"PICK", 0, {100, 140, 130, 120, 120, 0, 120, 128, 0, 0}}});
   SetMain({Move("HOME", "PICK")});
   StartOnline();
-  m_prompts.Expect("This version cannot execute MOve online");
-  TickUntilEnded();
-  EXPECT_EQ(Cell().Devices[0].RunMode, 0);
+  TickUntilEnded(400);
+  EXPECT_EQ(Run().LastFailure(), "");
+  EXPECT_EQ(Program().CurrentLine(), 2);
+  EXPECT_EQ(Corvin().Target(0), 100);
+  EXPECT_NEAR(Corvin().Actual(0), 100, 3);
+  EXPECT_NEAR(Corvin().Actual(1), 140, 4);
   EXPECT_TRUE(m_prompts.Done());
 }
 
@@ -407,7 +417,7 @@ TEST_F(CncTest, AMachineThatDoesNotStartWithinThirtySecondsFailsTheStatement) {
   const std::string program = WriteProgram("part.ncm");
   SilentSender sender;
   session::CellRobotPrograms programs(Cell());
-  session::SteppedRobotMotion motion(Cell(), Run());
+  session::WindowRobotMotion motion(Cell());
   session::PeripheralStatements statements(
       Run(), {&m_session->Peripherals(), &m_session->Io(), &programs, &motion, &sender, &m_events});
   statements.Install();

@@ -103,15 +103,16 @@ TEST_F(SessionTest, PortFailureDuringARunEndsItFirstThenGoesOffline) {
   // The arm is on its way to what it was last commanded.
   hardware::RobotStatus s{};
   m_session->Io().ReadRobotStatus(static_cast<std::int16_t>(corvin), s);
-  for (std::size_t i = 0; i < 6; ++i) s[i] = static_cast<std::int16_t>(s[10 + i] + 40);
+  for (std::size_t i = 0; i < 6; ++i) s[i] = static_cast<std::int16_t>(s[10 + i] + 8);
   m_session->Io().StoreRobotStatus(static_cast<std::int16_t>(corvin), s);
   m_session->Io().SendRobotTargets(static_cast<std::int16_t>(corvin), s);
-  std::array<std::uint8_t, 6> commanded{};
-  for (int i = 0; i < 6; ++i) commanded[static_cast<std::size_t>(i)] = Modules().Corvin(0)->Target(i);
 
   SetMain({Wait(30)});
   StartOnline();
   Run().Tick();
+  // Going online sent the robot window's line; that is what the arm is told.
+  std::array<std::uint8_t, 6> commanded{};
+  for (int i = 0; i < 6; ++i) commanded[static_cast<std::size_t>(i)] = Modules().Corvin(0)->Target(i);
   bool runningWhenTold = true;
   m_prompts.WhenShown = [&](std::string_view) { runningWhenTold = Run().Running(); };
   m_prompts.Expect("Inp failed\n\nTESKA will continue OFFLINE");
