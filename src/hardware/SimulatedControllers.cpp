@@ -189,7 +189,15 @@ void SimulatedOsprane::RegisterWritten(std::uint8_t reg, std::uint8_t value) {
     m_commands.push_back(value);
     if (value == 8) m_halted = true;
     if (value == 6) m_halted = false;
-    if (value == 46) HoldPosition();
+    if (value == 46) {
+      m_jogAxis = -1;
+      HoldPosition();
+    }
+    // 4k + 10 and 4k + 12 jog axis k down or up until the stop command.
+    if (value >= 10 && value <= 4 * (kAxes - 1) + 12 && value % 2 == 0) {
+      m_jogAxis = (value - 10) / 4;
+      m_jogUp = (value - 10) % 4 == 2;
+    }
   }
 }
 
@@ -198,6 +206,11 @@ std::uint8_t SimulatedOsprane::DataIn(const BusLines& /*now*/) { return m_dataOu
 void SimulatedOsprane::Step() {
   m_gripperClosed = m_registers[106] >= 16;
   if (m_halted) return;
+  if (m_jogAxis >= 0) {
+    SetActual(m_jogAxis, std::clamp(Actual(m_jogAxis) + (m_jogUp ? kStep : -kStep), 0, 9950));
+    HoldPosition();
+    return;
+  }
   for (int i = 0; i < kAxes; ++i) SetActual(i, MoveToward(Actual(i), Target(i), kStep));
 }
 

@@ -117,6 +117,8 @@ class SimulatedOsprane : public SimulatedController {
   int PulsesOnLine(int line) const { return m_pulses.at(static_cast<std::size_t>(line)); }
   const std::vector<std::uint8_t>& Commands() const { return m_commands; }
   bool Halted() const { return m_halted; }
+  // The axis a jog command moves until the stop command (46), or -1.
+  int JoggingAxis() const { return m_jogAxis; }
 
  private:
   void SetAnalog(int lowRegister, int value);
@@ -134,6 +136,8 @@ class SimulatedOsprane : public SimulatedController {
   bool m_gripperClosed = false;
   bool m_halted = false;
   bool m_needsZeroing = false;
+  int m_jogAxis = -1;
+  bool m_jogUp = true;
 };
 
 }  // namespace teska::hardware

@@ -345,6 +345,9 @@ void RobotProgramEditor::OnLoad() {
   }
   if (m_services && m_services->Io && m_services->Clock)
     m_control = std::make_unique<RobotControl>(*this, *m_services);
+  // The I/O layer learns the robot's teach mode, which lets it drive the arm.
+  if (const core::DeviceRecord* record = Record(); record && record->Free == 0)
+    SetTeachMode(record->TeachMode);
   StartingLine();
 }
 

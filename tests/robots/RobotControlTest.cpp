@@ -1,0 +1,398 @@
+#include "robots/RobotControl.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Clock.h"
+#include "core/DeviceKinds.h"
+#include "core/Workcell.h"
+#include "hardware/HardwareFixture.h"
+#include "robots/RobotDialogs.h"
+#include "robots/RobotProgramEditor.h"
+
+using namespace teska;
+using namespace teska::robots;
+using hardware::SimulatedUsbModules;
+
+namespace {
+
+// Answers Manual Control by a test's choice (OK by default) and counts the
+// jam and zeroing dialogs.
+class RecordingDialogs : public RobotDialogs {
+ public:
+  void RunManualControl(ManualControl& dialog) override {
+    ++ManualControls;
+    dialog.Open();
+    if (OnManualControl) {
+      OnManualControl(dialog);
+    } else {
+      dialog.Ok();
+    }
+  }
+  void OpenJamDialog(RobotProgramEditor&) override { ++Jams; }
+  void OpenZeroingDialog(RobotProgramEditor&) override { ++Zeroings; }
+  std::function<void(ManualControl&)> OnManualControl;
+  int ManualControls = 0;
+  int Jams = 0;
+  int Zeroings = 0;
+};
+
+class CountingStops : public RobotRunLink {
+ public:
+  void StopAllExecution() override { ++Stops; }
+  int Stops = 0;
+};
+
+// A workcell whose robot windows drive their arms through the I/O layer of
+// the hardware fixture, on a fake clock that moves 200 ms a tick.
+class RobotControlTest : public teska::testing::HardwareTest {
+ protected:
+  RobotControlTest()
+      : m_services{&m_io, &m_time, &m_dialogs, &m_stops, nullptr, nullptr},
+        m_cell({&m_prompts, nullptr, nullptr, &m_io, nullptr}, Factory(&m_services)) {
+    m_io.AttachWorkcell(&m_cell);
+  }
+
+  static core::WindowFactory Factory(const RobotWindowServices* services) {
+    core::WindowFactory factory;
+    RegisterWindows(factory, services);
+    return factory;
+  }
+  RobotProgramEditor& Install(std::int16_t kind, std::int16_t address) {
+    m_cell.PendingAddress = address;
+    int entry = -1;
+    EXPECT_TRUE(m_cell.InstallDevice(kind, entry));
+    const auto slot = static_cast<std::size_t>(m_cell.Devices[static_cast<std::size_t>(entry)].TableIndex);
+    return dynamic_cast<RobotProgramEditor&>(*m_cell.RobotWindows.at(slot));
+  }
+  // A Corvin at device 0 and an Osprane at device 1 that answer.
+  void StartOnlineCell() {
+    StartCorvinAndOsprane();
+    m_corvin = &Install(core::kind::kCorvin, 0);
+    m_osprane = &Install(core::kind::kOsprane, 1);
+  }
+  void Tick(RobotProgramEditor& robot, int ticks = 1) {
+    for (int i = 0; i < ticks; ++i) {
+      robot.Control()->Tick();
+      m_time.Advance(0.2);
+    }
+  }
+  static RobotLine L(std::string label, std::int16_t value, std::int16_t gripper = 0) {
+    return RobotLine{std::move(label), 0, {value, value, value, 120, 120, gripper, 120, 128, 0, 0}};
+  }
+  core::DeviceEntry& Entry(RobotProgramEditor& robot) {
+    return m_cell.Devices[static_cast<std::size_t>(robot.DeviceIndex())];
+  }
+  hardware::SimulatedCorvin& Corvin() { return *m_modules.Corvin(0); }
+  hardware::SimulatedOsprane& Osprane() { return *m_modules.Osprane(1); }
+
+  core::FakeClock m_time{10 * 3600.0};
+  RecordingDialogs m_dialogs;
+  CountingStops m_stops;
+  RobotWindowServices m_services;
+  core::Workcell m_cell;
+  RobotProgramEditor* m_corvin = nullptr;
+  RobotProgramEditor* m_osprane = nullptr;
+};
+
+// --- Execution -------------------------------------------------------------------------
+
+// Runs ticks until the run state is 0 or the limit; returns the lines made
+// current in order and how many ticks each line dwelt.
+struct Trace {
+  std::vector<int> Lines;
+  std::vector<int> DwellTicks;
+};
+
+TEST_F(RobotControlTest, ATwoLineProgramCyclesOfflineDwellingOnlyWhenTheGripperChanges) {
+  for (const bool gripperChanges : {false, true}) {
+    SCOPED_TRACE(gripperChanges ? "gripper changes" : "same gripper");
+    RobotProgramEditor& robot = Install(core::kind::kCorvin, 0);
+    robot.SetLines({L("1", 100, 0), L("2", 130, gripperChanges ? 200 : 0)});
+    ASSERT_TRUE(robot.Control()->Start(false));
+    EXPECT_EQ(Entry(robot).RunMode, 1);
+    EXPECT_EQ(Entry(robot).RunLine, -1);
+    Trace trace{{robot.CurrentLine()}, {0}};
+    for (int i = 0; i < 400 && trace.Lines.size() < 5; ++i) {
+      Tick(robot);
+      if (robot.Control()->Dwelling()) ++trace.DwellTicks.back();
+      if (robot.CurrentLine() != trace.Lines.back()) {
+        trace.Lines.push_back(robot.CurrentLine());
+        trace.DwellTicks.push_back(0);
+      }
+    }
+    EXPECT_EQ(trace.Lines, (std::vector<int>{1, 2, 1, 2, 1}));
+    for (std::size_t i = 1; i + 1 < trace.DwellTicks.size(); ++i) {
+      // 3 s of 200 ms ticks, each a tick of its own that returns at once.
+      EXPECT_EQ(trace.DwellTicks[i], gripperChanges ? 15 : 0) << "line " << i;
+    }
+    EXPECT_EQ(trace.DwellTicks[0], 0) << "nothing is owed for the line the run starts on";
+    EXPECT_EQ(robot.Caption, robot.DeviceName() + " (NOT-CONNECTED) - Executing");
+    m_cell.RemoveDevice(robot.DeviceIndex());
+  }
+}
+
+TEST_F(RobotControlTest, AMoveEndsAtItsEndLineAfterTheDwellItOwes) {
+  RobotProgramEditor& robot = Install(core::kind::kCorvin, 0);
+  robot.SetLines({L("1", 10), L("2", 20), L("3", 30), L("", 60, 0), L("4", 90, 100), L("5", 120)});
+  // As the interpreter moves a robot: the start line current, "Send", the
+  // end line and the run state.
+  robot.SetCurrentLine(3);
+  robot.RunCommand("Send");
+  Entry(robot).RunLine = 5;
+  Entry(robot).RunMode = 1;
+  int ticks = 0;
+  int dwelt = 0;
+  while (Entry(robot).RunMode != 0 && ticks < 300) {
+    Tick(robot);
+    ++ticks;
+    if (robot.Control()->Dwelling()) ++dwelt;
+  }
+  EXPECT_EQ(Entry(robot).RunMode, 0);
+  EXPECT_EQ(robot.CurrentLine(), 5);
+  EXPECT_EQ(dwelt, 15);
+  EXPECT_EQ(robot.Status[hardware::status::kFlags], 1) << "line 5 is in position";
+  EXPECT_NEAR(robot.Status[10], 90, 3);
+}
+
+TEST_F(RobotControlTest, RecordedTeleLinesAdvanceEveryTickUntilALabelledLine) {
+  RobotProgramEditor& robot = Install(core::kind::kCorvin, 0);
+  robot.SetLines({L("Tele_1", 10), L("", 200), L("", 30), L("2", 250), L("3", 0)});
+  ASSERT_TRUE(robot.Control()->Start(false));
+  std::vector<int> lines;
+  for (int i = 0; i < 5; ++i) {
+    Tick(robot);
+    lines.push_back(robot.CurrentLine());
+  }
+  EXPECT_EQ(lines, (std::vector<int>{2, 3, 4, 4, 4}));
+}
+
+TEST_F(RobotControlTest, SingleStepAsksBeforeEveryLineAfterTheFirst) {
+  RobotProgramEditor& robot = Install(core::kind::kCorvin, 0);
+  robot.SetLines({L("1", 100), L("2", 110), L("3", 120)});
+  ASSERT_TRUE(robot.Control()->Start(true));
+  EXPECT_EQ(Entry(robot).RunMode, 4);
+  for (int i = 0; i < 60 && robot.CurrentLine() == 1; ++i) Tick(robot);
+  ASSERT_EQ(robot.CurrentLine(), 2) << "the first line runs without a question";
+  EXPECT_EQ(Entry(robot).RunMode, 2);
+  m_prompts.Expect("Execute next line", core::Answer::Yes);
+  for (int i = 0; i < 60 && robot.CurrentLine() == 2; ++i) Tick(robot);
+  EXPECT_EQ(robot.CurrentLine(), 3);
+  m_prompts.Expect("Execute next line", core::Answer::No);
+  for (int i = 0; i < 60 && Entry(robot).RunMode != 0; ++i) Tick(robot);
+  EXPECT_EQ(Entry(robot).RunMode, 0);
+  EXPECT_EQ(robot.CurrentLine(), 3);
+  EXPECT_TRUE(m_prompts.Done());
+  EXPECT_EQ(m_prompts.Shown().back(), "Execute next line");
+
+  robot.SetLines({L("1", 100)});
+  EXPECT_FALSE(robot.Control()->Start(false)) << "a one-line program does not start";
+}
+
+// --- Online ---------------------------------------------------------------------------
+
+TEST_F(RobotControlTest, ARobotFoundOnItsModuleComesOnlineAndFollowsItsLine) {
+  StartOnlineCell();
+  Tick(*m_corvin);
+  EXPECT_EQ(m_corvin->Control()->Connection(), hardware::connection::kOnline);
+  EXPECT_EQ(m_corvin->Caption, "CORVIN (ONLINE) - Keyboard Control");
+  m_corvin->SelectCell(1, 1);
+  m_corvin->SetCurrentValue(90);
+  Tick(*m_corvin, 30);
+  EXPECT_EQ(Corvin().Target(0), 90);
+  EXPECT_EQ(Corvin().Actual(0), 90);
+  EXPECT_EQ(m_corvin->Feedback()[0], 90);
+  EXPECT_EQ(m_corvin->FeedbackTime().size(), 8u);
+}
+
+TEST_F(RobotControlTest, GoingOnlineOpensManualControlBeyondTenCounts) {
+  StartOnlineCell();
+  struct Case {
+    const char* Name;
+    int CommandedOffset;
+    int ArmOffset;
+    bool Opens;
+  };
+  for (const Case& c : {Case{"commanded 10 away", 10, 0, false}, Case{"commanded 11 away", 11, 0, true},
+                        Case{"arm 10 away", 0, 10, false}, Case{"arm 11 away", 0, -11, true}}) {
+    SCOPED_TRACE(c.Name);
+    Tick(*m_corvin, 20);
+    const int line = m_corvin->Line(1).values[2];
+    Corvin().PlaceAxis(2, static_cast<std::uint8_t>(line + c.ArmOffset));
+    m_corvin->Status[2] = static_cast<std::int16_t>(line + c.CommandedOffset);
+    m_dialogs.ManualControls = 0;
+    m_corvin->RunCommand("Online");
+    EXPECT_EQ(m_dialogs.ManualControls, c.Opens ? 1 : 0);
+    EXPECT_EQ(m_corvin->Status[2], line) << "the line is sent at the end";
+    Corvin().PlaceAxis(2, static_cast<std::uint8_t>(line));
+  }
+}
+
+TEST_F(RobotControlTest, ManualControlHoldsTheArmAndItsCancelLeavesTheRobotOffline) {
+  StartOnlineCell();
+  Tick(*m_corvin);
+  Corvin().PlaceAxis(0, 200);
+  m_dialogs.OnManualControl = [&](ManualControl& dialog) {
+    EXPECT_EQ(dialog.Caption(), "CORVIN Manual Control");
+    EXPECT_EQ(dialog.Slider(0), 200);
+    EXPECT_EQ(Corvin().Target(0), 200) << "opening holds the arm where it stands";
+    dialog.MoveSlider(0, 150);
+    EXPECT_EQ(Corvin().Target(0), 150);
+    dialog.Cancel();
+  };
+  m_corvin->RunCommand("Online");
+  EXPECT_EQ(m_dialogs.ManualControls, 1);
+  Tick(*m_corvin);
+  EXPECT_EQ(m_corvin->Control()->Connection(), hardware::connection::kOffline);
+  EXPECT_EQ(m_corvin->Caption, "CORVIN (OFFLINE) - Keyboard Control");
+  EXPECT_EQ(Corvin().Target(0), 150) << "an offline robot is not driven";
+}
+
+TEST_F(RobotControlTest, GoingOfflineStopsAllExecutionAndComingBackSendsTheLine) {
+  StartOnlineCell();
+  Tick(*m_osprane, 3);
+  m_osprane->Control()->ToggleOnline();
+  EXPECT_EQ(m_stops.Stops, 1);
+  EXPECT_EQ(m_osprane->Control()->Connection(), hardware::connection::kOffline);
+  Tick(*m_osprane, 3);
+  EXPECT_EQ(m_osprane->Control()->Connection(), hardware::connection::kOffline) << "the offline state sticks";
+  m_osprane->Control()->ToggleOnline();
+  EXPECT_EQ(m_osprane->Control()->Connection(), hardware::connection::kOnline);
+  EXPECT_EQ(m_stops.Stops, 1);
+}
+
+// --- Safe jogging ---------------------------------------------------------------------
+
+TEST_F(RobotControlTest, EveryWayAJogEndsStopsTheOspraneAtItsController) {
+  StartOnlineCell();
+  struct Case {
+    const char* Name;
+    std::function<void()> End;
+    JogStop Reason;
+  };
+  const std::vector<Case> cases = {
+      {"key released", [this] { m_osprane->Control()->JogRelease(); }, JogStop::Released},
+      {"another key", [this] { m_osprane->Control()->JogPress(false, false); }, JogStop::OtherKey},
+      {"focus lost", [this] { m_osprane->Control()->StopJog(JogStop::FocusLost); }, JogStop::FocusLost},
+      {"modal window", [this] { m_osprane->Control()->StopJog(JogStop::ModalOpened); }, JogStop::ModalOpened},
+      {"teach mode", [this] { m_osprane->SetTeachMode(teach::kPendant); }, JogStop::TeachMode},
+      {"going offline", [this] { m_osprane->Control()->ToggleOnline(); }, JogStop::Offline},
+      {"not held for 500 ms",
+       [this] {
+         m_time.Advance(0.4);
+         m_osprane->Control()->WatchJog();
+         EXPECT_TRUE(m_osprane->Control()->Jogging());
+         m_time.Advance(0.1);
+         m_osprane->Control()->WatchJog();
+       },
+       JogStop::NotHeld},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Tick(*m_osprane);
+    if (m_osprane->Control()->Connection() != hardware::connection::kOnline)
+      m_osprane->Control()->ToggleOnline();
+    m_osprane->SetTeachMode(teach::kKeyboard);
+    Tick(*m_osprane, 3);
+    m_osprane->SelectCell(1, 2);
+    const int before = Osprane().Actual(1);
+    ASSERT_EQ(m_osprane->Control()->Connection(), hardware::connection::kOnline);
+    ASSERT_TRUE(m_osprane->Control()->JogPress(true, false));
+    ASSERT_FALSE(Osprane().Commands().empty());
+    EXPECT_EQ(Osprane().Commands().back(), 4 * 1 + 12);
+    Tick(*m_osprane);
+    m_osprane->Control()->JogStillHeld();
+    c.End();
+    EXPECT_FALSE(m_osprane->Control()->Jogging());
+    EXPECT_EQ(m_osprane->Control()->LastJogStop(), c.Reason);
+    EXPECT_EQ(Osprane().Commands().back(), 46) << "the stop reached the controller";
+    EXPECT_EQ(Osprane().JoggingAxis(), -1);
+    const int stoppedAt = Osprane().Actual(1);
+    EXPECT_GT(stoppedAt, before);
+    EXPECT_EQ(m_osprane->Line(1).values[1], stoppedAt) << "the jogged column takes the reported position";
+    Tick(*m_osprane, 5);
+    EXPECT_EQ(Osprane().Actual(1), stoppedAt) << "nothing moves after the stop";
+  }
+}
+
+TEST_F(RobotControlTest, AHeldJogGoesOnWhileStillHeldSignalsCome) {
+  StartOnlineCell();
+  m_osprane->SetTeachMode(teach::kSimulator);
+  Tick(*m_osprane, 2);
+  m_osprane->SelectCell(1, 1);
+  ASSERT_TRUE(m_osprane->Control()->JogPress(false, false));
+  EXPECT_EQ(m_osprane->Record()->TeachMode, teach::kKeyboard) << "the jog's own switch to Keyboard";
+  for (int i = 0; i < 10; ++i) {
+    Tick(*m_osprane);
+    m_osprane->Control()->JogStillHeld();
+    m_osprane->Control()->WatchJog();
+  }
+  EXPECT_TRUE(m_osprane->Control()->Jogging());
+  EXPECT_EQ(Osprane().JoggingAxis(), 0);
+  m_osprane->Control()->JogRelease();
+  EXPECT_EQ(Osprane().JoggingAxis(), -1);
+}
+
+TEST_F(RobotControlTest, ACorvinJogStopsOnItsReportedPositionSentAsTarget) {
+  StartOnlineCell();
+  Tick(*m_corvin, 3);
+  m_corvin->SelectCell(1, 1);
+  ASSERT_TRUE(m_corvin->Control()->JogPress(true, false));
+  EXPECT_EQ(Corvin().Target(0), 255) << "the arm drives toward the column's upper limit";
+  Tick(*m_corvin, 3);
+  m_corvin->Control()->JogRelease();
+  const int stoppedAt = Corvin().Actual(0);
+  EXPECT_LT(stoppedAt, 255);
+  EXPECT_EQ(Corvin().Target(0), stoppedAt);
+  EXPECT_EQ(m_corvin->Line(1).values[0], stoppedAt) << "the actual value, not a placeholder";
+  Tick(*m_corvin, 5);
+  EXPECT_EQ(Corvin().Actual(0), stoppedAt);
+}
+
+TEST_F(RobotControlTest, AfterAConnectionLossAHeldJogStopsAndNothingMoves) {
+  StartOnlineCell();
+  Tick(*m_osprane, 2);
+  m_osprane->SelectCell(1, 1);
+  ASSERT_TRUE(m_osprane->Control()->JogPress(true, false));
+  m_prompts.Expect("Inp failed\n\nTESKA will continue OFFLINE");
+  m_modules.FailNext(SimulatedUsbModules::Op::ReadPort, -1);
+  Tick(*m_osprane);
+  EXPECT_TRUE(m_prompts.Done());
+  EXPECT_FALSE(m_osprane->Control()->Jogging());
+  EXPECT_EQ(Osprane().Commands().back(), 46) << "the layer's own stop on the fault";
+  const auto sent = m_modules.CountOf(SimulatedUsbModules::Op::WritePort);
+  m_osprane->Control()->JogStillHeld();
+  Tick(*m_osprane, 5);
+  EXPECT_TRUE(m_osprane->Control()->JogPress(true, false)) << "offline a jog only steps the value";
+  Tick(*m_osprane, 5);
+  m_osprane->Control()->JogRelease();
+  EXPECT_EQ(m_modules.CountOf(SimulatedUsbModules::Op::WritePort), sent) << "nothing reaches the cell";
+  EXPECT_NE(m_osprane->Control()->Connection(), hardware::connection::kOnline);
+}
+
+TEST_F(RobotControlTest, OfflineJogsStepTheValueEveryTickAndNeverTheLabel) {
+  RobotProgramEditor& robot = Install(core::kind::kCorvin, 0);
+  robot.SelectCell(1, 0);
+  EXPECT_FALSE(robot.Control()->JogPress(true, false));
+  robot.SelectCell(1, 1);
+  ASSERT_TRUE(robot.Control()->JogPress(true, false));
+  EXPECT_EQ(robot.Line(1).values[0], 130);
+  EXPECT_EQ(robot.Control()->TickIntervalMs(), RobotControl::kJogTickMs);
+  robot.Control()->Tick();
+  robot.Control()->Tick();
+  EXPECT_EQ(robot.Line(1).values[0], 150);
+  robot.Control()->JogRelease();
+  robot.Control()->Tick();
+  EXPECT_EQ(robot.Line(1).values[0], 150);
+  EXPECT_EQ(robot.Control()->TickIntervalMs(), RobotControl::kIdleTickMs);
+  ASSERT_TRUE(robot.Control()->JogPress(false, true));
+  EXPECT_EQ(robot.Line(1).values[0], 149) << "Ctrl steps by one";
+  robot.EditLocked = true;
+  robot.Control()->JogRelease();
+  EXPECT_FALSE(robot.Control()->JogPress(true, false));
+}
+
+}  // namespace
