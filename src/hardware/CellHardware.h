@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hardware/IoLayer.h"
+#include "hardware/SimulatedCell.h"
 #include "hardware/SimulatedMachine.h"
 #include "hardware/SimulatedUsbModules.h"
 
@@ -77,6 +78,9 @@ class CellHardware {
   UsbModuleLibrary* Library() { return m_library.get(); }
   // The simulated modules, or null with the "none" backend.
   SimulatedUsbModules* Simulated() { return m_simulated; }
+  // The peripherals behind the simulated modules' lines, or null when the
+  // modules are not simulated.
+  SimulatedCell* Peripherals() { return m_cell.get(); }
 
  private:
   UsbSettings m_settings;
@@ -84,6 +88,7 @@ class CellHardware {
   std::unique_ptr<UsbModuleLibrary> m_library;
   SimulatedUsbModules* m_simulated = nullptr;
   SimulatedMachine m_machines;
+  std::unique_ptr<SimulatedCell> m_cell;
   std::unique_ptr<IoLayer> m_io;
 };
 

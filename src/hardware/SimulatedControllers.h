@@ -16,6 +16,20 @@ struct BusLines {
   std::array<std::uint8_t, 4> Ports{};
 };
 
+// What is wired to a controller's lines: it is told of every output change and
+// pulse train, and is asked to bring the inputs up to date before the
+// controller answers a read of them. Module is the number the listener was
+// given with the controller.
+class LineListener {
+ public:
+  virtual ~LineListener() = default;
+  virtual void OutputChanged(int module, int line, bool on) = 0;
+  // A train of pulses the controller makes by itself (count of them at once).
+  virtual void OutputPulsed(int module, int line, int count) = 0;
+  // digital: the input byte is read; else an analog input.
+  virtual void InputsSampled(int module, bool digital) = 0;
+};
+
 class SimulatedController {
  public:
   virtual ~SimulatedController() = default;
@@ -35,13 +49,26 @@ class SimulatedController {
   // significant first) on the data line; after 24 clocks it starts over.
   void AttachGauge(int clockLine, std::uint16_t value);
   void DetachGauge() { m_gaugeAttached = false; }
+  // What is wired to the lines; null for nothing.
+  void Listen(LineListener* listener, int module) {
+    m_listener = listener;
+    m_module = module;
+  }
 
  protected:
   // Called with the output lines before and after every change, so the gauge
   // can see its clock edges.
   void OutputsChanged(std::uint8_t before, std::uint8_t after);
+  void OutputPulsed(int line, int count) {
+    if (m_listener != nullptr) m_listener->OutputPulsed(m_module, line, count);
+  }
+  void InputsSampled(bool digital) {
+    if (m_listener != nullptr) m_listener->InputsSampled(m_module, digital);
+  }
 
  private:
+  LineListener* m_listener = nullptr;
+  int m_module = -1;
   std::uint8_t m_inputs = 0;
   bool m_gaugeAttached = false;
   int m_gaugeClock = 0;

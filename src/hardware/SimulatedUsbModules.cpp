@@ -16,8 +16,24 @@ int SimulatedUsbModules::AddModule(std::string name, std::uint8_t identity, Cont
   m.Identity = identity;
   if (controller == ControllerKind::Corvin) m.Controller = std::make_unique<SimulatedCorvin>();
   if (controller == ControllerKind::Osprane) m.Controller = std::make_unique<SimulatedOsprane>();
+  const int index = static_cast<int>(m_modules.size());
+  if (m.Controller) m.Controller->Listen(m_listener, index);
   m_modules.push_back(std::move(m));
-  return static_cast<int>(m_modules.size()) - 1;
+  return index;
+}
+
+int SimulatedUsbModules::ModuleWithIdentity(std::uint8_t identity) const {
+  for (std::size_t i = 0; i < m_modules.size(); ++i) {
+    if ((m_modules[i].Identity & 0xF0U) == (identity & 0xF0U)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void SimulatedUsbModules::SetLineListener(LineListener* listener) {
+  m_listener = listener;
+  for (std::size_t i = 0; i < m_modules.size(); ++i) {
+    if (m_modules[i].Controller) m_modules[i].Controller->Listen(listener, static_cast<int>(i));
+  }
 }
 
 SimulatedCorvin* SimulatedUsbModules::Corvin(int module) const {

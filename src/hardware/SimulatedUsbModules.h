@@ -50,6 +50,11 @@ class SimulatedUsbModules : public UsbModuleLibrary {
     return At(module).Directions.at(static_cast<std::size_t>(port));
   }
   bool IsOpen(int module) const { return At(module).OpenCount > 0; }
+  // The module whose identity switches read this code, or -1.
+  int ModuleWithIdentity(std::uint8_t identity) const;
+  // Tells every controller, present and added later, what is wired to its
+  // lines (null: nothing); the module index goes with each report.
+  void SetLineListener(LineListener* listener);
 
   // --- Access log ---
   const std::deque<Access>& Log() const { return m_log; }
@@ -94,6 +99,7 @@ class SimulatedUsbModules : public UsbModuleLibrary {
   void Record(Op op, int module, std::uint16_t port, std::uint8_t value);
 
   std::vector<Module> m_modules;
+  LineListener* m_listener = nullptr;
   std::deque<Access> m_log;
   std::array<int, 6> m_failures{};
 };
