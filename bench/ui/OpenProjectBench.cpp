@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -58,17 +59,25 @@ void BM_OpenAndCloseProject(benchmark::State& state) {
   QTemporaryDir folder;
   const std::string path = QDir(folder.path()).filePath(QStringLiteral("Many.tsk")).toStdString();
   auto w = StartWithProject(folder, subroutines, path);
+  double openSeconds = 0;
+  double closeSeconds = 0;
   for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
     w->OpenProject(path, true);
     QCoreApplication::processEvents();
+    const auto opened = std::chrono::steady_clock::now();
     if (static_cast<int>(w->Mdi()->subWindowList().size()) < subroutines) {
       state.SkipWithError("the project did not open");
       break;
     }
     w->NewProject();
     QCoreApplication::processEvents();
+    openSeconds += std::chrono::duration<double>(opened - started).count();
+    closeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
   }
   state.counters["subroutines"] = subroutines;
+  state.counters["openSeconds"] = openSeconds;
+  state.counters["closeSeconds"] = closeSeconds;
   w->Cell().ProjectModified = false;
   w->close();
 }

@@ -254,13 +254,42 @@ void MainWindow::ApplyStoredPlacements() {
   }
 }
 
+template <typename Change>
+void MainWindow::ReplaceProject(Change change) {
+  if (m_replacingProject) {
+    change();
+    return;
+  }
+  m_replacingProject = true;
+  struct Finish {
+    MainWindow& Main;
+    ~Finish() {
+      Main.m_replacingProject = false;
+      // A window shown is activated, and every activation goes over all the
+      // windows; a disabled window is not. The front window is chosen after.
+      for (const QPointer<MdiChild>& child : Main.m_unshown) {
+        if (!child) continue;
+        child->setEnabled(false);
+        child->show();
+      }
+      for (const QPointer<MdiChild>& child : Main.m_unshown)
+        if (child) child->setEnabled(true);
+      Main.m_unshown.clear();
+      if (Main.m_service) Main.m_service->WindowsChanged();
+      Main.RefreshWindowMenus();
+    }
+  } finish{*this};
+  change();
+}
+
 void MainWindow::NewProject() {
-  m_files->NewProject(ActiveModel());
+  ReplaceProject([this] { m_files->NewProject(ActiveModel()); });
   AfterFileRead(false);
 }
 
 void MainWindow::OpenProject(const std::string& fileName, bool atStartUp) {
-  const bool read = m_files->OpenProject(fileName, atStartUp, ActiveModel());
+  bool read = false;
+  ReplaceProject([&] { read = m_files->OpenProject(fileName, atStartUp, ActiveModel()); });
   AfterFileRead(read && !m_cell->ProjectFileName.empty());
 }
 
@@ -381,6 +410,10 @@ void MainWindow::WindowLoaded(core::WindowModel& window) {
   m_mdi->addSubWindow(child);
   m_children[&window] = child;
   PlaceWindow(*child);
+  if (m_replacingProject) {
+    m_unshown.emplace_back(child);
+    return;
+  }
   child->show();
   if (m_service) m_service->WindowsChanged();
   RefreshWindowMenus();
@@ -389,6 +422,10 @@ void MainWindow::WindowLoaded(core::WindowModel& window) {
 void MainWindow::BuildOwnMenus(MdiChild& child) {
   auto* editor = dynamic_cast<language::SubroutineEditor*>(&child.Model());
   if (!editor) return;
+  child.Locked = [editor] { return editor->EditLock; };
+  // The menus themselves are built when the window is first active: a project
+  // of many subroutines would otherwise build them all at once.
+  if (!child.OwnMenusBuilt) return;
   qDeleteAll(child.OwnMenus);
   SubroutineMenuHooks hooks;
   hooks.StartRun = [this](bool singleStep) {
@@ -398,9 +435,16 @@ void MainWindow::BuildOwnMenus(MdiChild& child) {
     // Queued: the menus are rebuilt, the one whose item was chosen among them.
     QTimer::singleShot(0, this, [this] { SubroutinesChanged(); });
   };
-  child.Locked = [editor] { return editor->EditLock; };
   hooks.EditLockChanged = [c = &child] { c->RefreshCaption(); };
   child.OwnMenus = BuildSubroutineMenus(*editor, *m_cell, m_prompts, hooks, &child);
+}
+
+const QList<QMenu*>& MainWindow::OwnMenusOf(MdiChild& child) {
+  if (!child.OwnMenusBuilt) {
+    child.OwnMenusBuilt = true;
+    BuildOwnMenus(child);
+  }
+  return child.OwnMenus;
 }
 
 void MainWindow::SubroutinesChanged() {
@@ -423,6 +467,12 @@ void MainWindow::WindowUnloaded(core::WindowModel& window) {
   MdiChild* child = it->second;
   m_children.erase(it);
   child->m_closingFromCode = true;
+  if (m_replacingProject) {
+    // Nothing of the window is running: the project is replaced from the main
+    // window's own menus and calls.
+    delete child;
+    return;
+  }
   // The view goes now: the model it shows may be freed right after this.
   delete child->widget();
   m_mdi->removeSubWindow(child);
@@ -507,7 +557,7 @@ void MainWindow::RefreshWindowMenus() {
     if (cell::CellDefinitionEditor* editor = CellEditorOf(cell)) {
       ApplyCellMenuState(editor->UpdateCellMenu(CellMenuOwnerOf(model.Kind())), model.Kind(), m_menus);
     }
-    m_menuBar->Show(m_menus, child->OwnMenus);
+    m_menuBar->Show(m_menus, OwnMenusOf(*child));
   });
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "cell/ProjectFiles.h"
 #include "core/Clock.h"
@@ -193,10 +194,17 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   void NewDefaultCell();
   void AfterFileRead(bool projectRead);
   void BuildOwnMenus(MdiChild& child);
+  // The window's own menus, built on first use.
+  const QList<QMenu*>& OwnMenusOf(MdiChild& child);
   void SubroutinesChanged();
   // Window geometry to and from the placements stored in project files.
   void StorePlacements();
   void ApplyStoredPlacements();
+  // Replacing the project opens and closes its windows as one change: the
+  // windows it opens are shown together at its end, the ones it closes go at
+  // once, and the menus and the service window hear of it once.
+  template <typename Change>
+  void ReplaceProject(Change change);
 
   core::Workcell* m_cell;
   std::unique_ptr<cell::AddressChooser> m_addresses;
@@ -212,6 +220,8 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   core::WindowMenus m_menus;
   RunController* m_run = nullptr;
   bool m_menusQueued = false;
+  bool m_replacingProject = false;
+  std::vector<QPointer<MdiChild>> m_unshown;
   bool m_activated = false;
   bool m_settingsWritten = false;
 };

@@ -25,6 +25,7 @@ class MdiChild : public QMdiSubWindow {
   QString LayoutKey;
   // The window's own menus (Edit, Run, ...), shown after File while it is active.
   QList<QMenu*> OwnMenus;
+  bool OwnMenusBuilt = false;
   // True while the window's lines are locked against changes: the caption says so.
   std::function<bool()> Locked;
   void RefreshCaption();
