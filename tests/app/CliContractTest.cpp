@@ -282,6 +282,25 @@ TEST_F(CliContractTest, RunAgainstTheSimulatedCellReportsTheTrafficOfEachLine) {
       << refused.Out;
 }
 
+TEST_F(CliContractTest, DemoRunsToItsEndOnlineAgainstTheSimulatedCell) {
+  const CliResult run = Cli("run --cell simulated --json '" + demo.string() + "'");
+  EXPECT_EQ(run.Code, 0) << run.Err;
+  EXPECT_EQ(run.Out.rfind("{\n  \"result\": \"ended\",\n  \"message\": null,", 0), 0U) << run.Out;
+  EXPECT_NE(run.Err.find("Three parts done"), std::string::npos);
+  // Three parts gauged in tolerance; the conveyor moved each on by 300 mm of
+  // Increment pulses (OSPRANE Output 3), and the part sensor (OSPRANE Input 1)
+  // was read while the feeder waited for each part.
+  EXPECT_NE(run.Out.find("{\"name\": \"Counter 2\", \"value\": \"3\"}"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("{\"device\": 1, \"line\": 3, \"count\": 9810}"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("\"inputReads\": [\n      {\"device\": 0, \"count\": "), std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Out.find("},\n      {\"device\": 1, \"count\": "), std::string::npos) << run.Out;
+  // The same run offline is quite another: no part is waited for.
+  const CliResult offline = Cli("run --json '" + demo.string() + "'");
+  EXPECT_EQ(offline.Code, 0);
+  EXPECT_NE(offline.Out.find("\"ticks\": 46,"), std::string::npos) << offline.Out;
+}
+
 TEST_F(CliContractTest, SaveWritesCurrentFilesBackByteForByteAndUpgradesOldOnes) {
   for (const fs::path& in : {demo, folder.File("arm.cor")}) {
     const fs::path out = folder.File("copy" + in.extension().string());

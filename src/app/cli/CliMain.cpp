@@ -27,6 +27,7 @@ constexpr const char* kHelp =
     "  info FILE           read a project or device file and list what it holds\n"
     "  check PROJECT       check the project's TESKA program without running it\n"
     "  run PROJECT         run the project's TESKA program offline on simulated time\n"
+    "                      (simulated readings come from a fixed seed: runs repeat)\n"
     "  run --cell simulated PROJECT\n"
     "                      run it online against the simulated cell: the simulated\n"
     "                      modules of teska.ini (default: a Corvin on USB Device 1,\n"

@@ -5,11 +5,13 @@
 #include <functional>
 #include <iomanip>
 #include <ostream>
+#include <random>
 
 #include "app/cli/Json.h"
 #include "cell/ProjectFiles.h"
 #include "core/Clock.h"
 #include "core/EventPump.h"
+#include "core/RandomSource.h"
 #include "core/Workcell.h"
 #include "hardware/SimulatedCell.h"
 #include "language/Interpreter.h"
@@ -50,6 +52,16 @@ class RunClock : public core::Clock {
   mutable std::int64_t m_steps = 0;
 };
 
+// The simulated readings of devices that do not answer come from a fixed seed,
+// so a run of the command line repeats exactly.
+class SeededRandom : public core::RandomSource {
+ public:
+  double NextFraction() override { return std::uniform_real_distribution<double>(0.0, 1.0)(m_engine); }
+
+ private:
+  std::mt19937 m_engine{20240806U};
+};
+
 hardware::UsbBackend BackendOf(const CommandOptions& options) {
   if (options.SimulatedCell) return hardware::UsbBackend::Simulated;
   // Offline unless the environment names a USB backend: nothing answers.
@@ -67,7 +79,7 @@ class CliSession {
         m_printer(m_messages),
         m_clock(8 * 3600.0, options.SimulatedCell),
         m_session({m_prompts, m_clock, m_printer, m_keys, m_events, m_views},
-                  {ProgramFolder(), BackendOf(options), {}}) {
+                  {ProgramFolder(), BackendOf(options), {}, &m_random}) {
     m_prompts.GoOnline = options.SimulatedCell;
     m_session.StartHardware();
     m_clock.StartedUp();
@@ -97,6 +109,7 @@ class CliSession {
   CliPrompts m_prompts;
   session::TextPrinter m_printer;
   RunClock m_clock;
+  SeededRandom m_random;
   session::NoKeystrokes m_keys;
   core::NoOtherEvents m_events;
   session::NoViews m_views;
