@@ -47,7 +47,14 @@ SimulatedCell::SimulatedCell(SimulatedUsbModules& modules, const core::Clock& cl
 
 SimulatedCell::~SimulatedCell() { m_modules.SetLineListener(nullptr); }
 
-double SimulatedCell::Now() const { return static_cast<double>(m_clock.MonotonicMs()) / 1000.0; }
+// The run's own time (the clock its waits use), counted on past midnight.
+// Looking at it never moves a clock that steps when read.
+double SimulatedCell::Now() const {
+  const double seconds = m_clock.SecondsSinceMidnight();
+  if (seconds + 43200.0 < m_lastClock) m_days += 1.0;
+  m_lastClock = seconds;
+  return seconds + 86400.0 * m_days;
+}
 
 LineTraffic& SimulatedCell::TrafficAt(int module) {
   const auto m = static_cast<std::size_t>(module);
@@ -333,10 +340,7 @@ void SimulatedCell::DriveInputs(int module, double now) {
     if (on) levels = static_cast<std::uint8_t>(levels | bit);
   };
   const auto analog = [&](int line, int value) {
-    if (line < 0 || line > 1) return;
-    if (SimulatedCorvin* corvin = m_modules.Corvin(module))
-      corvin->SetAnalogInput(line, static_cast<std::uint8_t>(std::clamp(value, 0, 255)));
-    if (SimulatedOsprane* osprane = m_modules.Osprane(module)) osprane->SetAnalogInput(line, value);
+    if (line >= 0 && line <= 1) controller->DriveAnalogInput(line, value);
   };
   const int range = AnalogRange(module);
   for (std::size_t i = 0; i < m_state.size(); ++i) {
@@ -385,8 +389,8 @@ void SimulatedCell::DriveInputs(int module, double now) {
   m_driven[m] = driven;
   for (int line = 0; line < 8; ++line) {
     const auto bit = static_cast<std::uint8_t>(1U << line);
-    if ((driven & bit) != 0) controller->SetInputLine(line, (levels & bit) != 0);
-    if ((released & bit) != 0) controller->SetInputLine(line, false);
+    if ((driven & bit) != 0) controller->DriveInputLine(line, (levels & bit) != 0);
+    if ((released & bit) != 0) controller->DriveInputLine(line, false);
   }
 }
 
@@ -415,7 +419,9 @@ bool SimulatedCell::SensorSees(int index) {
   });
 }
 
-int SimulatedCell::AnalogRange(int module) const { return m_modules.Osprane(module) != nullptr ? 4095 : 255; }
+int SimulatedCell::AnalogRange(int module) const {
+  return dynamic_cast<const SimulatedOsprane*>(m_modules.Controller(module)) != nullptr ? 4095 : 255;
+}
 
 double SimulatedCell::PartSize(int n) const {
   if (m_partSizes.empty() || n <= 0) return kGaugeStroke;

@@ -1,8 +1,9 @@
 // The physical side of the simulated cell: the conveyors, index tables,
 // dispensers, gauges and sensors of the cell definition, wired behind the
 // simulated modules' lines, and the traffic the controllers see on those
-// lines. Time comes from the program's clock only, so a run on a simulated
-// clock behaves the same every time.
+// lines. Time comes from the program's clock only (its seconds since
+// midnight, as the run's waits), so a run on a simulated clock behaves the
+// same every time.
 //
 // How the peripherals behave (one rule each, kept simple):
 // - A conveyor moves 1/10.9 mm per pulse on Increment; a rising edge on Start
@@ -31,6 +32,8 @@
 //   8 clocks of 0) on input line 0 of the Read line's device, count being what
 //   an uncalibrated 95 mm gauge counts at 0.0503 mm per count.
 // - An analog sensor reads half its range unless a test sets its value.
+// An input line or analog input set by hand on the controller (a test bench)
+// keeps its value: the peripherals drive only the others.
 #pragma once
 
 #include <array>
@@ -171,6 +174,8 @@ class SimulatedCell : public LineListener {
   std::vector<std::uint8_t> m_driven;
   double m_last = 0.0;
   bool m_started = false;
+  mutable double m_lastClock = 0.0;
+  mutable double m_days = 0.0;
   std::vector<double> m_partSizes = {40.0, 40.4, 39.7, 40.2, 39.9};
 };
 

@@ -22,11 +22,18 @@ int MoveToward(int actual, int target, int step) {
 void SimulatedController::SetInputLine(int line, bool on) {
   const auto bit = static_cast<std::uint8_t>(1U << (line & 7));
   m_inputs = on ? static_cast<std::uint8_t>(m_inputs | bit) : static_cast<std::uint8_t>(m_inputs & ~bit);
+  m_forced = static_cast<std::uint8_t>(m_forced | bit);
+}
+
+void SimulatedController::DriveInputLine(int line, bool on) {
+  const auto bit = static_cast<std::uint8_t>(1U << (line & 7));
+  m_driven = on ? static_cast<std::uint8_t>(m_driven | bit) : static_cast<std::uint8_t>(m_driven & ~bit);
 }
 
 std::uint8_t SimulatedController::Inputs() const {
-  if (!m_gaugeAttached) return m_inputs;
-  return static_cast<std::uint8_t>((m_inputs & 0xFEU) | (m_gaugeBit ? 1U : 0U));
+  const auto lines = static_cast<std::uint8_t>((m_inputs & m_forced) | (m_driven & ~m_forced));
+  if (!m_gaugeAttached) return lines;
+  return static_cast<std::uint8_t>((lines & 0xFEU) | (m_gaugeBit ? 1U : 0U));
 }
 
 void SimulatedController::AttachGauge(int clockLine, std::uint16_t value) {
@@ -95,6 +102,11 @@ std::uint8_t SimulatedCorvin::DataIn(const BusLines& now) {
   }
 }
 
+void SimulatedCorvin::DriveAnalogInput(int input, int value) {
+  if (!m_analogForced[static_cast<std::size_t>(input & 1)])
+    SetActual(6 + (input & 1), static_cast<std::uint8_t>(std::clamp(value, 0, 255)));
+}
+
 void SimulatedCorvin::Step() {
   for (std::size_t i = 0; i < m_target.size(); ++i) {
     m_actual[i] = static_cast<std::uint8_t>(MoveToward(m_actual[i], m_target[i], kStep));
@@ -136,6 +148,10 @@ void SimulatedOsprane::SetAnalog(int lowRegister, int value) {
   // The controller counts 255 per high step, and the program reads it so.
   m_registers.at(static_cast<std::size_t>(lowRegister)) = static_cast<std::uint8_t>(value % 255);
   m_registers.at(static_cast<std::size_t>(lowRegister + 1)) = static_cast<std::uint8_t>(value / 255);
+}
+
+void SimulatedOsprane::DriveAnalogInput(int input, int value) {
+  if (!m_analogForced[static_cast<std::size_t>(input & 1)]) SetAnalog(140 + 2 * (input & 1), value);
 }
 
 bool SimulatedOsprane::InPosition() const {
