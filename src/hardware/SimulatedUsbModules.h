@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,8 +56,12 @@ class SimulatedUsbModules : public UsbModuleLibrary {
   void SetLineListener(LineListener* listener);
 
   // --- Access log ---
-  const std::deque<Access>& Log() const { return m_log; }
-  void ClearLog() { m_log.clear(); }
+  // The accesses kept, oldest first.
+  std::vector<Access> Log() const;
+  void ClearLog() {
+    m_log.clear();
+    m_logStart = 0;
+  }
   // Port writes and reads of the log as "W(p,v)" and "R(p)", the notation of
   // the protocol descriptions; opens, closes and set-up calls are left out.
   std::vector<std::string> Traffic() const;
@@ -100,7 +103,9 @@ class SimulatedUsbModules : public UsbModuleLibrary {
 
   std::vector<Module> m_modules;
   LineListener* m_listener = nullptr;
-  std::deque<Access> m_log;
+  // A ring of at most kMaxLog accesses; once full, m_logStart is the oldest.
+  std::vector<Access> m_log;
+  std::size_t m_logStart = 0;
   std::array<int, 6> m_failures{};
 };
 
