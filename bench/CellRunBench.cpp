@@ -90,12 +90,12 @@ class CellRun {
   // Ticks for one simulated hour; the number of parts gauged.
   int RunOneHour() {
     language::Interpreter& run = m_session.Run();
-    PollArms();
+    m_session.Hardware().PollArms();
     if (!run.StartRun(false)) return -1;
     for (int tick = 1; tick <= 36000 && run.Running(); ++tick) {
       run.Tick();
       m_clock.Advance(0.1);
-      if (tick % 2 == 0) PollArms();
+      if (tick % 2 == 0) m_session.Hardware().PollArms();
     }
     const bool ran = run.Running();
     if (ran) run.EndRun();
@@ -103,19 +103,6 @@ class CellRun {
   }
 
  private:
-  // The robot windows' poll, as teska-cli makes it.
-  void PollArms() {
-    hardware::IoLayer& io = m_session.Io();
-    for (const core::DeviceRecord& robot : m_session.Cell().Robots) {
-      if (robot.Free != 0) continue;
-      const auto& record = io.ChannelAt(robot.EntryIndex).Record;
-      hardware::RobotStatus status{};
-      std::copy(record.begin(), record.end(), status.begin());
-      io.ReadRobotStatus(robot.EntryIndex, status);
-      io.StoreRobotStatus(robot.EntryIndex, status);
-    }
-  }
-
   static void Build(core::Workcell& cell) {
     cell.NewCell();
     cell.OperatingLevel = 2;

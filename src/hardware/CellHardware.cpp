@@ -115,6 +115,19 @@ void CellHardware::Attach(core::Workcell& cell) {
   cell.Services().driver = &m_machines;
   m_io->AttachWorkcell(&cell);
   if (m_cell) m_cell->Attach(cell);
+  m_workcell = &cell;
+}
+
+void CellHardware::PollArms() {
+  if (m_workcell == nullptr) return;
+  for (const core::DeviceRecord& robot : m_workcell->Robots) {
+    if (robot.Free != 0 || robot.EntryIndex < 0 || robot.EntryIndex >= kChannelCount) continue;
+    const auto& record = m_io->ChannelAt(robot.EntryIndex).Record;
+    RobotStatus status{};
+    std::copy(record.begin(), record.end(), status.begin());
+    m_io->ReadRobotStatus(robot.EntryIndex, status);
+    m_io->StoreRobotStatus(robot.EntryIndex, status);
+  }
 }
 
 }  // namespace teska::hardware

@@ -72,6 +72,12 @@ class CellHardware {
   // operations reach the cell's devices.
   void Attach(core::Workcell& cell);
 
+  // What the robot windows do every 200 ms: read each arm's status and keep
+  // it in the I/O layer's channel record (which tells the line operations the
+  // controller that answers). Where no robot window polls (the command line),
+  // the run's loop calls this.
+  void PollArms();
+
   IoLayer& Io() { return *m_io; }
   SimulatedMachine& Machines() { return m_machines; }
   // The module library, or null with the "absent" backend.
@@ -90,6 +96,7 @@ class CellHardware {
   SimulatedMachine m_machines;
   std::unique_ptr<SimulatedCell> m_cell;
   std::unique_ptr<IoLayer> m_io;
+  core::Workcell* m_workcell = nullptr;
 };
 
 }  // namespace teska::hardware

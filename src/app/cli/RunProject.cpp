@@ -116,22 +116,6 @@ class CliSession {
   session::Session m_session;
 };
 
-// The robot windows poll their arms every 200 ms and keep what they read in
-// the I/O layer's channel records (which tells the line operations which
-// controller answers). The command line has no robot windows: against the
-// simulated cell the run's loop polls for them.
-void PollArms(session::Session& session) {
-  hardware::IoLayer& io = session.Io();
-  for (const core::DeviceRecord& robot : session.Cell().Robots) {
-    if (robot.Free != 0 || robot.EntryIndex < 0 || robot.EntryIndex >= hardware::kChannelCount) continue;
-    const auto& record = io.ChannelAt(robot.EntryIndex).Record;
-    hardware::RobotStatus status{};
-    std::copy(record.begin(), record.end(), status.begin());
-    io.ReadRobotStatus(robot.EntryIndex, status);
-    io.StoreRobotStatus(robot.EntryIndex, status);
-  }
-}
-
 // What the simulated cell's controllers saw: every list by device, then line
 // (numbered from 1 as the cell definition shows it), entries with traffic only.
 Json TrafficDocument(hardware::SimulatedCell* cell) {
@@ -208,7 +192,7 @@ int RunProjectFile(const std::string& path, const CommandOptions& options, std::
 
   language::Interpreter& run = cli.Session().Run();
   hardware::SimulatedCell* cell = options.SimulatedCell ? cli.Session().Hardware().Peripherals() : nullptr;
-  if (options.SimulatedCell) PollArms(cli.Session());
+  if (options.SimulatedCell) cli.Session().Hardware().PollArms();
   if (cell) cell->ClearTraffic();
   if (!run.StartRun(false)) {
     if (options.Json) {
@@ -231,7 +215,7 @@ int RunProjectFile(const std::string& path, const CommandOptions& options, std::
     run.Tick();
     cli.Clock().Advance(0.1);
     ++ticks;
-    if (options.SimulatedCell && ticks % 2 == 0) PollArms(cli.Session());
+    if (options.SimulatedCell && ticks % 2 == 0) cli.Session().Hardware().PollArms();
   }
   const bool ended = !run.Running();
   if (!ended) run.EndRun();
