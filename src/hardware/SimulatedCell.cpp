@@ -239,12 +239,15 @@ void SimulatedCell::Rising(int index, int slot, int count, double now) {
     case sk::kDispenser: {
       if (now < p.BusyUntil) break;
       p.BusyUntil = now + kDispenseSeconds;
-      ++p.Count;
       const int conveyor = m_cell->FindSubDevice(d.ConnDevice[kDispenserConveyor] + 1, sk::kConveyor);
-      if (conveyor >= 0 && static_cast<std::size_t>(conveyor) < m_state.size()) {
-        Peripheral& c = m_state[static_cast<std::size_t>(conveyor)];
-        c.Parts.push_back(c.Travel);
-      }
+      if (conveyor < 0 || static_cast<std::size_t>(conveyor) >= m_state.size()) break;
+      Peripheral& c = m_state[static_cast<std::size_t>(conveyor)];
+      // A part still lying where it would drop keeps the next one in.
+      const bool spotTaken = std::any_of(c.Parts.begin(), c.Parts.end(),
+                                         [&](double put) { return c.Travel - put < kPartLength; });
+      if (spotTaken) break;
+      c.Parts.push_back(c.Travel);
+      ++p.Count;
       break;
     }
     case sk::kAnalogWidthGauge:

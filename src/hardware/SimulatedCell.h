@@ -20,7 +20,8 @@
 //   it stops (a homing run); Stop halts it. Its serial latch is the conveyor's,
 //   a move being hi*256+lo steps at 120 steps/s, backwards when bit 7 of hi is
 //   set. The zero sensor reads 0 at the zero mark and 1 elsewhere.
-// - A dispenser's Start puts a part on its conveyor and makes its Free input
+// - A dispenser's Start puts a part on its conveyor (unless the last one
+//   still lies within a part's length of the start) and makes its Free input
 //   read 1 for 1.5 s; a Start while it is busy is ignored.
 // - An analog gauge closes on the next part (from a repeating list of part
 //   sizes) at a rising edge on Close/Down and opens at one on Open/Up; its
@@ -99,7 +100,7 @@ class SimulatedCell : public LineListener {
     double MoveLeft = 0.0;      // serial-latch move still to go (mm, or signed steps)
     std::vector<double> Parts;  // conveyor: Travel at which each part was put on
     double BusyUntil = -std::numeric_limits<double>::infinity();
-    int Count = 0;  // gauges: parts measured; dispensers: parts put on
+    int Count = 0;  // gauges: parts measured; dispensers: parts put on the belt
     bool Closed = false;
     std::uint16_t Frame = 0;
     int FrameBit = 0;
@@ -136,7 +137,7 @@ class SimulatedCell : public LineListener {
   // The traffic of a module (by index in SimulatedUsbModules).
   const LineTraffic& Traffic(int module) const;
   // The traffic by device, in device order, one entry per module reached
-  // (the first device on its address).
+  // (the first device on its address); valid until more traffic is recorded.
   std::vector<DeviceTraffic> TrafficByDevice() const;
   void ClearTraffic();
   // The module that a device's lines are on, or -1.

@@ -143,11 +143,16 @@ TEST_F(SimulatedCellTest, DispensedPartTravelsPastTheSensorOfItsConveyor) {
   EXPECT_EQ(Inputs(kCorvin)[3], 1);
   m_clock.Advance(1.5);
   EXPECT_EQ(Inputs(kCorvin)[3], 0);
+  // The part has moved 27 mm: it still keeps the next one in the dispenser.
+  Io().PulseDeviceOutput(kCorvin, 0, 1, 1);
+  EXPECT_EQ(Cell().At(dispenser)->Count, 1);
+  EXPECT_EQ(Inputs(kCorvin)[3], 1);
+  m_clock.Advance(1.5);
 
   // The part is 200 mm along after 11.1 s, in front of the sensor for 50 mm.
   int firstOn = -1;
   int lastOn = -1;
-  for (int tick = 15; tick < 200; ++tick) {
+  for (int tick = 30; tick < 200; ++tick) {
     m_clock.Advance(0.1);
     if (Inputs(kOsprane)[4] == 1) {
       if (firstOn < 0) firstOn = tick;
@@ -158,8 +163,8 @@ TEST_F(SimulatedCellTest, DispensedPartTravelsPastTheSensorOfItsConveyor) {
   EXPECT_EQ(lastOn, 137);
   EXPECT_FALSE(Cell().DigitalSensorOn(sensor));
   EXPECT_GT(Cell().ConveyorTravel(conveyor), 300.0);
-  EXPECT_EQ(Cell().Traffic(1).InputReads, 185);
-  EXPECT_EQ(Cell().Traffic(0).InputReads, 2);
+  EXPECT_EQ(Cell().Traffic(1).InputReads, 170);
+  EXPECT_EQ(Cell().Traffic(0).InputReads, 3);
 }
 
 TEST_F(SimulatedCellTest, HandFedConveyorShowsAPartEveryPitch) {
