@@ -85,6 +85,7 @@ CellHardware::CellHardware(UsbSettings settings, core::Prompts& prompts, core::C
     auto sim = MakeSimulatedModules(m_settings.Modules);
     m_simulated = sim.get();
     m_library = std::move(sim);
+    m_cell = std::make_unique<SimulatedCell>(*m_simulated, clock);
   } else if (m_settings.Backend == UsbBackend::None) {
     m_library = std::make_unique<NoUsbModules>();
   }
@@ -92,6 +93,11 @@ CellHardware::CellHardware(UsbSettings settings, core::Prompts& prompts, core::C
   // library is not installed.
   m_io = std::make_unique<IoLayer>(
       IoServices{m_library.get(), &prompts, &clock, &m_machines, &m_machines, &run, &events});
+  if (m_cell) {
+    m_io->SetSerialLatchListener([cell = m_cell.get()](std::int16_t device, int line, std::uint8_t value) {
+      cell->SerialLatchWritten(device, line, value);
+    });
+  }
 }
 
 void CellHardware::Initialise() {
@@ -108,6 +114,20 @@ void CellHardware::Attach(core::Workcell& cell) {
   cell.Services().channels = m_io.get();
   cell.Services().driver = &m_machines;
   m_io->AttachWorkcell(&cell);
+  if (m_cell) m_cell->Attach(cell);
+  m_workcell = &cell;
+}
+
+void CellHardware::PollArms() {
+  if (m_workcell == nullptr) return;
+  for (const core::DeviceRecord& robot : m_workcell->Robots) {
+    if (robot.Free != 0 || robot.EntryIndex < 0 || robot.EntryIndex >= kChannelCount) continue;
+    const auto& record = m_io->ChannelAt(robot.EntryIndex).Record;
+    RobotStatus status{};
+    std::copy(record.begin(), record.end(), status.begin());
+    m_io->ReadRobotStatus(robot.EntryIndex, status);
+    m_io->StoreRobotStatus(robot.EntryIndex, status);
+  }
 }
 
 }  // namespace teska::hardware

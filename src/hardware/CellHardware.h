@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hardware/IoLayer.h"
+#include "hardware/SimulatedCell.h"
 #include "hardware/SimulatedMachine.h"
 #include "hardware/SimulatedUsbModules.h"
 
@@ -71,12 +72,21 @@ class CellHardware {
   // operations reach the cell's devices.
   void Attach(core::Workcell& cell);
 
+  // What the robot windows do every 200 ms: read each arm's status and keep
+  // it in the I/O layer's channel record (which tells the line operations the
+  // controller that answers). Where no robot window polls (the command line),
+  // the run's loop calls this.
+  void PollArms();
+
   IoLayer& Io() { return *m_io; }
   SimulatedMachine& Machines() { return m_machines; }
   // The module library, or null with the "absent" backend.
   UsbModuleLibrary* Library() { return m_library.get(); }
   // The simulated modules, or null with the "none" backend.
   SimulatedUsbModules* Simulated() { return m_simulated; }
+  // The peripherals behind the simulated modules' lines, or null when the
+  // modules are not simulated.
+  SimulatedCell* Peripherals() { return m_cell.get(); }
 
  private:
   UsbSettings m_settings;
@@ -84,7 +94,9 @@ class CellHardware {
   std::unique_ptr<UsbModuleLibrary> m_library;
   SimulatedUsbModules* m_simulated = nullptr;
   SimulatedMachine m_machines;
+  std::unique_ptr<SimulatedCell> m_cell;
   std::unique_ptr<IoLayer> m_io;
+  core::Workcell* m_workcell = nullptr;
 };
 
 }  // namespace teska::hardware

@@ -380,6 +380,8 @@ void IoLayer::SendCncCommand(std::int16_t channel, std::int16_t reg, std::int16_
 void IoLayer::WriteSerialLatch(std::int16_t device, int line, std::uint8_t value) {
   if (device < 0 || device >= kChannelCount || line < 0 || line > 7) return;
   m_serialLatch[static_cast<std::size_t>(device)][static_cast<std::size_t>(line)] = value;
+  if (m_latchListener && IsOnline() && !m_channels[static_cast<std::size_t>(device)].ModuleName.empty())
+    m_latchListener(device, line, value);
 }
 
 std::uint8_t IoLayer::LastSerialLatch(std::int16_t device, int line) const {

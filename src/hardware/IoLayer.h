@@ -110,8 +110,14 @@ class IoLayer : public core::DeviceChannels {
   std::int32_t ReadGaugeValue(std::int16_t device, int readLine, int outLine);
   void SendCncCommand(std::int16_t channel, std::int16_t reg, std::int16_t value);
   // A byte for a serial-driven conveyor or index table. The latch line's
-  // encoding is not settled, so the byte is only remembered.
+  // encoding is not settled, so the byte is only remembered and, when online
+  // and the device has a module, handed to the latch listener (the simulated
+  // cell's latches).
   void WriteSerialLatch(std::int16_t device, int line, std::uint8_t value);
+  void SetSerialLatchListener(
+      std::function<void(std::int16_t device, int line, std::uint8_t value)> listener) {
+    m_latchListener = std::move(listener);
+  }
   std::uint8_t LastSerialLatch(std::int16_t device, int line) const;
 
   // --- Execution stops ---
@@ -175,6 +181,7 @@ class IoLayer : public core::DeviceChannels {
   IoServices m_services;
   core::Workcell* m_cell = nullptr;
   std::function<void(std::int16_t, bool)> m_gripperListener;
+  std::function<void(std::int16_t, int, std::uint8_t)> m_latchListener;
   std::int16_t m_online = 0;
   bool m_inFault = false;
   int m_failedTransfers = 0;

@@ -22,11 +22,18 @@ int MoveToward(int actual, int target, int step) {
 void SimulatedController::SetInputLine(int line, bool on) {
   const auto bit = static_cast<std::uint8_t>(1U << (line & 7));
   m_inputs = on ? static_cast<std::uint8_t>(m_inputs | bit) : static_cast<std::uint8_t>(m_inputs & ~bit);
+  m_forced = static_cast<std::uint8_t>(m_forced | bit);
+}
+
+void SimulatedController::DriveInputLine(int line, bool on) {
+  const auto bit = static_cast<std::uint8_t>(1U << (line & 7));
+  m_driven = on ? static_cast<std::uint8_t>(m_driven | bit) : static_cast<std::uint8_t>(m_driven & ~bit);
 }
 
 std::uint8_t SimulatedController::Inputs() const {
-  if (!m_gaugeAttached) return m_inputs;
-  return static_cast<std::uint8_t>((m_inputs & 0xFEU) | (m_gaugeBit ? 1U : 0U));
+  const auto lines = static_cast<std::uint8_t>((m_inputs & m_forced) | (m_driven & ~m_forced));
+  if (!m_gaugeAttached) return lines;
+  return static_cast<std::uint8_t>((lines & 0xFEU) | (m_gaugeBit ? 1U : 0U));
 }
 
 void SimulatedController::AttachGauge(int clockLine, std::uint16_t value) {
@@ -38,6 +45,12 @@ void SimulatedController::AttachGauge(int clockLine, std::uint16_t value) {
 }
 
 void SimulatedController::OutputsChanged(std::uint8_t before, std::uint8_t after) {
+  if (m_listener != nullptr && before != after) {
+    for (int line = 0; line < 8; ++line) {
+      const auto bit = static_cast<std::uint8_t>(1U << line);
+      if (((before ^ after) & bit) != 0) m_listener->OutputChanged(m_module, line, (after & bit) != 0);
+    }
+  }
   if (!m_gaugeAttached) return;
   const auto bit = static_cast<std::uint8_t>(1U << m_gaugeClock);
   if ((before & bit) != 0 || (after & bit) == 0) return;
@@ -81,11 +94,17 @@ std::uint8_t SimulatedCorvin::DataIn(const BusLines& now) {
     case 1:
       // Axis 0 is read first and once per poll: the arm moves on each one.
       if (SelectedChannel() == 0) Step();
+      if (SelectedChannel() >= 6) InputsSampled(false);
       return m_actual[SelectedChannel()];
     case 2: return m_pendantPresent ? 0x04 : 0x00;
-    case 3: return Inputs();
+    case 3: InputsSampled(true); return Inputs();
     default: return 0;
   }
+}
+
+void SimulatedCorvin::DriveAnalogInput(int input, int value) {
+  if (!m_analogForced[static_cast<std::size_t>(input & 1)])
+    SetActual(6 + (input & 1), static_cast<std::uint8_t>(std::clamp(value, 0, 255)));
 }
 
 void SimulatedCorvin::Step() {
@@ -131,6 +150,10 @@ void SimulatedOsprane::SetAnalog(int lowRegister, int value) {
   m_registers.at(static_cast<std::size_t>(lowRegister + 1)) = static_cast<std::uint8_t>(value / 255);
 }
 
+void SimulatedOsprane::DriveAnalogInput(int input, int value) {
+  if (!m_analogForced[static_cast<std::size_t>(input & 1)]) SetAnalog(140 + 2 * (input & 1), value);
+}
+
 bool SimulatedOsprane::InPosition() const {
   for (int i = 0; i < kAxes; ++i) {
     if (Actual(i) != Target(i)) return false;
@@ -146,9 +169,11 @@ void SimulatedOsprane::PortWritten(const BusLines& before, const BusLines& now, 
     case kSelectStrobe: m_bank = reg; break;
     case kReadStrobe: {
       if (m_bank == kBankInputs) {
+        InputsSampled(true);
         m_dataOut = Inputs();
         break;
       }
+      if (reg >= 140 && reg <= 143) InputsSampled(false);
       if (reg >= 112 && reg <= 121) {
         const int v = Actual((reg - 112) / 2) + kCountOffset;
         m_dataOut = static_cast<std::uint8_t>((reg % 2 == 0) ? v % 256 : std::min(v / 256, 255));
@@ -182,7 +207,9 @@ void SimulatedOsprane::RegisterWritten(std::uint8_t reg, std::uint8_t value) {
     } else if (value >= 24 && value < 40) {
       m_outputs = static_cast<std::uint8_t>(m_outputs & ~bit);
     } else if (value >= 40 && value < 56) {
-      m_pulses[static_cast<std::size_t>(line)] += m_registers[92] + 256 * m_registers[93];
+      const int count = m_registers[92] + 256 * m_registers[93];
+      m_pulses[static_cast<std::size_t>(line)] += count;
+      if (count > 0) OutputPulsed(line, count);
     }
     OutputsChanged(old, m_outputs);
   } else if (reg == 80) {

@@ -16,8 +16,24 @@ int SimulatedUsbModules::AddModule(std::string name, std::uint8_t identity, Cont
   m.Identity = identity;
   if (controller == ControllerKind::Corvin) m.Controller = std::make_unique<SimulatedCorvin>();
   if (controller == ControllerKind::Osprane) m.Controller = std::make_unique<SimulatedOsprane>();
+  const int index = static_cast<int>(m_modules.size());
+  if (m.Controller) m.Controller->Listen(m_listener, index);
   m_modules.push_back(std::move(m));
-  return static_cast<int>(m_modules.size()) - 1;
+  return index;
+}
+
+int SimulatedUsbModules::ModuleWithIdentity(std::uint8_t identity) const {
+  for (std::size_t i = 0; i < m_modules.size(); ++i) {
+    if ((m_modules[i].Identity & 0xF0U) == (identity & 0xF0U)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void SimulatedUsbModules::SetLineListener(LineListener* listener) {
+  m_listener = listener;
+  for (std::size_t i = 0; i < m_modules.size(); ++i) {
+    if (m_modules[i].Controller) m_modules[i].Controller->Listen(listener, static_cast<int>(i));
+  }
 }
 
 SimulatedCorvin* SimulatedUsbModules::Corvin(int module) const {
@@ -28,9 +44,15 @@ SimulatedOsprane* SimulatedUsbModules::Osprane(int module) const {
   return dynamic_cast<SimulatedOsprane*>(At(module).Controller.get());
 }
 
+std::vector<SimulatedUsbModules::Access> SimulatedUsbModules::Log() const {
+  std::vector<Access> ordered(m_log.begin() + static_cast<std::ptrdiff_t>(m_logStart), m_log.end());
+  ordered.insert(ordered.end(), m_log.begin(), m_log.begin() + static_cast<std::ptrdiff_t>(m_logStart));
+  return ordered;
+}
+
 std::vector<std::string> SimulatedUsbModules::Traffic() const {
   std::vector<std::string> out;
-  for (const Access& a : m_log) {
+  for (const Access& a : Log()) {
     if (a.Kind == Op::WritePort) {
       out.push_back("W(" + std::to_string(a.Port) + "," + std::to_string(a.Value) + ")");
     } else if (a.Kind == Op::ReadPort) {
@@ -55,8 +77,12 @@ bool SimulatedUsbModules::Fails(Op op) {
 }
 
 void SimulatedUsbModules::Record(Op op, int module, std::uint16_t port, std::uint8_t value) {
-  if (m_log.size() >= kMaxLog) m_log.pop_front();
-  m_log.push_back({op, module, port, value});
+  if (m_log.size() < kMaxLog) {
+    m_log.push_back({op, module, port, value});
+    return;
+  }
+  m_log[m_logStart] = {op, module, port, value};
+  m_logStart = (m_logStart + 1) % kMaxLog;
 }
 
 SimulatedUsbModules::Module* SimulatedUsbModules::FromHandle(UsbHandle handle) {
@@ -85,8 +111,9 @@ int SimulatedUsbModules::QuickUsbFindModules(char* buffer, std::uint32_t length)
 }
 
 int SimulatedUsbModules::QuickUsbOpen(UsbHandle& handle, const char* name) {
+  const std::string_view wanted = name != nullptr ? std::string_view(name) : std::string_view();
   const auto it = std::find_if(m_modules.begin(), m_modules.end(),
-                               [name](const Module& m) { return name != nullptr && m.Name == name; });
+                               [&](const Module& m) { return name != nullptr && m.Name == wanted; });
   const int index = it == m_modules.end() ? -1 : static_cast<int>(it - m_modules.begin());
   Record(Op::Open, index, 0, 0);
   if (index < 0 || Fails(Op::Open)) return 0;

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,10 +49,19 @@ class SimulatedUsbModules : public UsbModuleLibrary {
     return At(module).Directions.at(static_cast<std::size_t>(port));
   }
   bool IsOpen(int module) const { return At(module).OpenCount > 0; }
+  // The module whose identity switches read this code, or -1.
+  int ModuleWithIdentity(std::uint8_t identity) const;
+  // Tells every controller, present and added later, what is wired to its
+  // lines (null: nothing); the module index goes with each report.
+  void SetLineListener(LineListener* listener);
 
   // --- Access log ---
-  const std::deque<Access>& Log() const { return m_log; }
-  void ClearLog() { m_log.clear(); }
+  // The accesses kept, oldest first.
+  std::vector<Access> Log() const;
+  void ClearLog() {
+    m_log.clear();
+    m_logStart = 0;
+  }
   // Port writes and reads of the log as "W(p,v)" and "R(p)", the notation of
   // the protocol descriptions; opens, closes and set-up calls are left out.
   std::vector<std::string> Traffic() const;
@@ -94,7 +102,10 @@ class SimulatedUsbModules : public UsbModuleLibrary {
   void Record(Op op, int module, std::uint16_t port, std::uint8_t value);
 
   std::vector<Module> m_modules;
-  std::deque<Access> m_log;
+  LineListener* m_listener = nullptr;
+  // A ring of at most kMaxLog accesses; once full, m_logStart is the oldest.
+  std::vector<Access> m_log;
+  std::size_t m_logStart = 0;
   std::array<int, 6> m_failures{};
 };
 

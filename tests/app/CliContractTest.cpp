@@ -12,6 +12,7 @@
 
 #include "cell/ProjectFiles.h"
 #include "core/BinaryIo.h"
+#include "core/DeviceKinds.h"
 #include "core/Prompts.h"
 #include "core/Workcell.h"
 #include "language/StatementTable.h"
@@ -107,6 +108,33 @@ class CliContractTest : public ::testing::Test {
       main.SetLines({jump, {}});
       core::WriteFileAtomically(folder.File("forever.tsk"), cell::ProjectFiles::WriteProjectBytes(cell));
     }
+    {
+      // The simulated cell's Corvin and Osprane with lines the halt at the start
+      // and the end of an online run drives: conveyor 1's Stop on OSPRANE Output 2,
+      // conveyor 2 serial-driven on CORVIN Output 5, the gauge's Open on CORVIN
+      // Output 3. Main waits a second.
+      core::Workcell cell({.prompts = &prompts}, session::DomainWindowFactory());
+      cell.NewCell();
+      cell.OperatingLevel = 2;
+      cell.EnsureMainSubroutine();
+      cell.LoadWindow(*cell.CellDefinitionWindow);
+      for (std::int16_t address = 0; address < 2; ++address) {
+        cell.PendingAddress = address;
+        int entry = -1;
+        ASSERT_TRUE(cell.InstallDevice(address == 0 ? core::kind::kCorvin : core::kind::kOsprane, entry));
+      }
+      cell.SubDevices = {
+          core::SubDevice{core::subkind::kConveyor, {0, 2, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}},
+          core::SubDevice{core::subkind::kConveyor, {0, 0, 0, 1, 0, 0}, {0, 0, 0, 4, 0, 0}},
+          core::SubDevice{core::subkind::kAnalogWidthGauge, {1, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0}},
+      };
+      language::StatementLine wait;
+      wait.Statement = language::StatementIndex(language::Stmt::Wait);
+      wait.Field1 = "1";
+      wait.Text = "WAit 1";
+      dynamic_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[0]).SetLines({wait, {}});
+      core::WriteFileAtomically(folder.File("lines.tsk"), cell::ProjectFiles::WriteProjectBytes(cell));
+    }
     std::ofstream(folder.File("junk.tsk")) << "not a project at all";
   }
 
@@ -145,6 +173,14 @@ TEST_F(CliContractTest, ExitCodesOfEveryKindOfCommandLine) {
       {"check missing.tsk", 3},
       {"run junk.tsk", 3},
       {"run " + d, 0},
+      {"run --cell simulated " + d, 0},
+      {"--json run " + d + " --cell simulated", 0},
+      {"run --cell simulated nolabel.tsk", 1},
+      {"run --cell simulated junk.tsk", 3},
+      {"run --cell", 2},
+      {"run --cell real " + d, 2},
+      {"check --cell simulated " + d, 2},
+      {"info " + d + " --cell simulated", 2},
       {"save missing.tsk out.tsk", 3},
       {"save " + d + " no/such/folder/out.tsk", 3},
       {"save-demo no/such/folder/out.tsk", 3},
@@ -197,6 +233,72 @@ TEST_F(CliContractTest, JsonOutputIsOneDocumentAndMessagesGoToStderr) {
   EXPECT_NE(check.Out.find("\"result\": \"check failed\""), std::string::npos) << check.Out;
   EXPECT_NE(check.Out.find("\"subroutine\": \"Main\""), std::string::npos) << check.Out;
   EXPECT_NE(check.Out.find("\"line\": 1,"), std::string::npos) << check.Out;
+}
+
+TEST_F(CliContractTest, RunAgainstTheSimulatedCellReportsTheTrafficOfEachLine) {
+  // Each halt pulses CORVIN Output 3 twice (a Corvin gives one pulse more than
+  // asked for), OSPRANE Output 2 once, and writes 27, 254 to the serial latch.
+  const CliResult run = Cli("run --cell simulated --json lines.tsk");
+  EXPECT_EQ(run.Code, 0) << run.Err;
+  EXPECT_EQ(run.Out.rfind("{\n  \"result\": \"ended\",\n  \"message\": null,\n  \"ticks\": 13,", 0), 0U)
+      << run.Out;
+  const std::string traffic =
+      "  \"traffic\": {\n"
+      "    \"pulses\": [\n"
+      "      {\"device\": 0, \"line\": 3, \"count\": 4},\n"
+      "      {\"device\": 1, \"line\": 2, \"count\": 2}\n"
+      "    ],\n"
+      "    \"outputs\": [],\n"
+      "    \"inputReads\": [],\n"
+      "    \"latchBytes\": [\n"
+      "      {\n"
+      "        \"device\": 0,\n"
+      "        \"bytes\": [27, 254, 27, 254]\n"
+      "      }\n"
+      "    ]\n"
+      "  }\n"
+      "}\n";
+  EXPECT_NE(run.Out.find(traffic), std::string::npos) << run.Out;
+  EXPECT_NE(run.Err.find("OK to execute online"), std::string::npos);
+
+  const CliResult text = Cli("run --cell simulated lines.tsk");
+  EXPECT_EQ(text.Code, 0);
+  EXPECT_NE(
+      text.Out.find("Traffic\n  CORVIN Output 3: 4 pulses, 0 changes\n  CORVIN serial latch bytes 27 254 27 "
+                    "254\n  OSPRANE Output 2: 2 pulses, 0 changes\n"),
+      std::string::npos)
+      << text.Out;
+
+  // Without the simulated cell the same run is offline and the document has
+  // no traffic; a run whose check fails shows the traffic lists empty.
+  const CliResult offline = Cli("run --json lines.tsk");
+  EXPECT_EQ(offline.Out.find("traffic"), std::string::npos) << offline.Out;
+  const CliResult refused = Cli("run --cell simulated --json nolabel.tsk");
+  EXPECT_EQ(refused.Code, 1);
+  EXPECT_NE(
+      refused.Out.find("\"status\": [],\n  \"traffic\": {\n    \"pulses\": [],\n    \"outputs\": [],\n    "
+                       "\"inputReads\": [],\n    \"latchBytes\": []\n  }\n}\n"),
+      std::string::npos)
+      << refused.Out;
+}
+
+TEST_F(CliContractTest, DemoRunsToItsEndOnlineAgainstTheSimulatedCell) {
+  const CliResult run = Cli("run --cell simulated --json '" + demo.string() + "'");
+  EXPECT_EQ(run.Code, 0) << run.Err;
+  EXPECT_EQ(run.Out.rfind("{\n  \"result\": \"ended\",\n  \"message\": null,", 0), 0U) << run.Out;
+  EXPECT_NE(run.Err.find("Three parts done"), std::string::npos);
+  // Three parts gauged in tolerance; the conveyor moved each on by 300 mm of
+  // Increment pulses (OSPRANE Output 3), and the part sensor (OSPRANE Input 1)
+  // was read while the feeder waited for each part.
+  EXPECT_NE(run.Out.find("{\"name\": \"Counter 2\", \"value\": \"3\"}"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("{\"device\": 1, \"line\": 3, \"count\": 9810}"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("\"inputReads\": [\n      {\"device\": 0, \"count\": "), std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Out.find("},\n      {\"device\": 1, \"count\": "), std::string::npos) << run.Out;
+  // The same run offline is quite another: no part is waited for.
+  const CliResult offline = Cli("run --json '" + demo.string() + "'");
+  EXPECT_EQ(offline.Code, 0);
+  EXPECT_NE(offline.Out.find("\"ticks\": 46,"), std::string::npos) << offline.Out;
 }
 
 TEST_F(CliContractTest, SaveWritesCurrentFilesBackByteForByteAndUpgradesOldOnes) {

@@ -269,6 +269,8 @@ TEST_F(DigitalGaugeTest, AGaugeThatNeverSignalsOutTimesOutWithItsMessage) {
                                              std::tuple{sub::kDigitalHeightGauge, GaugeKind::Height, 10.0}}) {
     SCOPED_TRACE(seconds);
     SetUpGauge(kind);
+    // Held down by hand: the simulated cell's gauge would answer its Start.
+    Corvin().SetInputLine(2, false);
     m_prompts.Expect("Error Reading Gauge - Check connections");
     const double before = m_clock.SecondsSinceMidnight();
     EXPECT_FALSE(Ops().StartDigitalGaugeRead(1, gauge));

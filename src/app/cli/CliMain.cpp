@@ -27,6 +27,13 @@ constexpr const char* kHelp =
     "  info FILE           read a project or device file and list what it holds\n"
     "  check PROJECT       check the project's TESKA program without running it\n"
     "  run PROJECT         run the project's TESKA program offline on simulated time\n"
+    "                      (simulated readings come from a fixed seed: runs repeat)\n"
+    "  run --cell simulated PROJECT\n"
+    "                      run it online against the simulated cell: the simulated\n"
+    "                      modules of teska.ini (default: a Corvin on USB Device 1,\n"
+    "                      an Osprane on USB Device 2) with the peripherals of the\n"
+    "                      cell definition behind their lines; the result tells\n"
+    "                      the traffic the controllers saw on each line\n"
     "  save IN OUT         read a project or device file as it stands and write it\n"
     "                      in the current format\n"
     "  save-demo FILE      write the demonstration cell as a project file\n"
@@ -34,6 +41,7 @@ constexpr const char* kHelp =
     "options (before or after the file names):\n"
     "  --json              info, check, run: one JSON document on stdout; the\n"
     "                      messages of the run go to stderr\n"
+    "  --cell simulated    run: online against the simulated cell (see run)\n"
     "  -h, --help          print this help\n"
     "  --                  what follows are file names\n"
     "\n"
@@ -115,6 +123,11 @@ int main(int argc, char** argv) {
       options.Json = true;
     } else if (arg == "--help" || arg == "-h") {
       help = true;
+    } else if (arg == "--cell") {
+      if (i + 1 >= argc || std::string_view(argv[i + 1]) != "simulated")
+        return Usage("--cell takes the word simulated");
+      options.SimulatedCell = true;
+      ++i;
     } else {
       return Usage("unknown option " + std::string(arg));
     }
@@ -134,6 +147,7 @@ int main(int argc, char** argv) {
   if (command == nullptr) return Usage("unknown command " + name);
   if (files.size() != command->Files) return Usage("wrong number of files for " + name);
   if (options.Json && !command->TakesJson) return Usage("--json does not go with " + name);
+  if (options.SimulatedCell && name != "run") return Usage("--cell does not go with " + name);
 
   try {
     return Execute(name, files, options);

@@ -13,7 +13,10 @@ namespace teska::cli {
 core::Answer CliPrompts::MessageBox(std::string_view text, std::string_view title, core::MsgButtons buttons,
                                     core::MsgIcon icon) {
   m_shown.emplace_back(text);
-  return core::HeadlessPrompts::MessageBox(text, title, buttons, icon);
+  const core::Answer answer = core::HeadlessPrompts::MessageBox(text, title, buttons, icon);
+  if (GoOnline && buttons == core::MsgButtons::YesNo && text == "OK to execute online")
+    return core::Answer::Yes;
+  return answer;
 }
 
 std::optional<std::string> CliPrompts::SaveFile(const core::FileDialogRequest& request) {

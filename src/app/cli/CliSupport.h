@@ -23,6 +23,8 @@ inline constexpr int kExitBadFile = 3;  // a file cannot be read, is not valid, 
 struct CommandOptions {
   // One JSON document on stdout; every message the run shows goes to stderr.
   bool Json = false;
+  // run: online against the simulated cell (--cell simulated).
+  bool SimulatedCell = false;
 };
 
 // Message boxes written to a stream as "title: text" and kept, so that a
@@ -40,6 +42,8 @@ class CliPrompts : public core::HeadlessPrompts {
   // The last message shown, or the fallback.
   std::string LastShown(const std::string& fallback) const;
   std::optional<std::string> SaveAnswer;
+  // Answers "OK to execute online" with Yes (a run against the simulated cell).
+  bool GoOnline = false;
 
  private:
   std::vector<std::string> m_shown;

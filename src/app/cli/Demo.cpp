@@ -77,22 +77,37 @@ void BuildDemoCell(Workcell& cell) {
     int entry = -1;
     cell.InstallDevice(kinds[i], entry);
   }
-  // A conveyor started, stopped and stepped by the Corvin's outputs 1..3, and a
-  // part sensor on its input 1.
-  cell.SubDevices.assign(2, SubDevice{});
-  cell.SubDevices[0] = SubDevice{subkind::kConveyor, {1, 1, 1, 0, 0, 0}, {0, 1, 2, 0, 0, 0}};
-  cell.SubDevices[1] = SubDevice{subkind::kDigitalSensor, {1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}};
+  // A conveyor started, stopped and stepped by the Osprane's outputs 1..3 with
+  // a part sensor on its input 1; a dispenser mounted on the conveyor, started
+  // by the Corvin's output 1 and telling it is busy on its input 2; an analog
+  // width gauge opened and closed by the Corvin's outputs 2 and 3, its
+  // potentiometer on the Corvin's analog input 1.
+  cell.SubDevices = {
+      SubDevice{subkind::kConveyor, {2, 2, 2, 0, 0, 0}, {0, 1, 2, 0, 0, 0}},
+      SubDevice{subkind::kDigitalSensor, {2, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+      SubDevice{subkind::kDispenser, {1, 1, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}},
+      SubDevice{subkind::kAnalogWidthGauge, {1, 1, 1, 0, 0, 0}, {1, 2, 0, 0, 0, 0}},
+  };
 
-  // Main counts three parts that a parallel feeder announces with flag 1.
+  // The feeder dispenses a part and halts the conveyor when the part reaches
+  // the sensor (flag 1); Main gauges it, counts it (counter 2 when it is in
+  // tolerance) and moves it on (flag 2), three times.
   auto& main = dynamic_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[0]);
   main.SetLines({
-      Line("10", Stmt::Remark, {"Demonstration cell: three parts from the feeder"}),
+      Line("10", Stmt::Remark, {"Demonstration cell: three parts dispensed and gauged"}),
       Line("", Stmt::ResetCounter, {"1"}),
+      Line("", Stmt::ResetCounter, {"2"}),
       Line("", Stmt::StartParallelSubroutine, {"Feeder"}),
       Line("", Stmt::For, {"A", "1", "3"}),
       Line("", Stmt::WaitUntilFlag, {"1", "1"}, {"", "SET"}),
       Line("", Stmt::ResetFlag, {"1"}),
+      Line("", Stmt::GaugeWidth, {"1"}),
+      Line("", Stmt::IfWidthGauge, {"1", "100", "115", ""}),
+      Line("", Stmt::Counter, {"2", "0", "1"}, {"", "PLUS", ""}),
+      Line("", Stmt::EndIf, {}),
       Line("", Stmt::Counter, {"1", "0", "1"}, {"", "PLUS", ""}),
+      Line("", Stmt::MoveConveyor, {"1", "300"}),
+      Line("", Stmt::SetFlag, {"2"}),
       Line("", Stmt::Next, {"A"}),
       Line("", Stmt::EndParallelSubroutine, {"Feeder"}),
       Line("", Stmt::IfCounter, {"1", "0", "3", ""}, {"", "EQUALS", "", ""}),
@@ -106,8 +121,12 @@ void BuildDemoCell(Workcell& cell) {
   auto& feeder = dynamic_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[1]);
   feeder.Caption = "Feeder";
   feeder.SetLines({
-      Line("20", Stmt::Wait, {"2"}),
+      Line("20", Stmt::DispensePart, {"1"}),
+      Line("", Stmt::WaitUntilDigitalSensor, {"1", "1"}, {"", "ON"}),
+      Line("", Stmt::HaltConveyor, {"1"}),
       Line("", Stmt::SetFlag, {"1"}),
+      Line("", Stmt::WaitUntilFlag, {"2", "1"}, {"", "SET"}),
+      Line("", Stmt::ResetFlag, {"2"}),
       Line("", Stmt::Goto, {"20"}),
       language::StatementLine{},
   });

@@ -1,15 +1,19 @@
 #include "app/cli/RunProject.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iomanip>
 #include <ostream>
+#include <random>
 
 #include "app/cli/Json.h"
 #include "cell/ProjectFiles.h"
 #include "core/Clock.h"
 #include "core/EventPump.h"
+#include "core/RandomSource.h"
 #include "core/Workcell.h"
+#include "hardware/SimulatedCell.h"
 #include "language/Interpreter.h"
 #include "language/ProgramCheck.h"
 #include "session/HeadlessServices.h"
@@ -25,6 +29,46 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
+// The run's clock: it moves 100 ms with every tick, so timed waits take no
+// real time. Against the simulated cell, each look at the monotonic clock
+// while the modules start up costs 10 ms, so their one-second speed test ends
+// after about a hundred passes instead of running to its guard.
+class RunClock : public core::Clock {
+ public:
+  RunClock(double secondsSinceMidnight, bool stepWhileStarting)
+      : m_clock(secondsSinceMidnight), m_stepping(stepWhileStarting) {}
+  double SecondsSinceMidnight() const override { return m_clock.SecondsSinceMidnight(); }
+  std::int64_t MonotonicMs() const override {
+    return m_clock.MonotonicMs() + (m_stepping ? m_steps += kStartupStepMs : m_steps);
+  }
+  void SleepMs(int ms) override { m_clock.SleepMs(ms); }
+  void Advance(double seconds) { m_clock.Advance(seconds); }
+  void StartedUp() { m_stepping = false; }
+
+ private:
+  static constexpr std::int64_t kStartupStepMs = 10;
+  core::FakeClock m_clock;
+  bool m_stepping;
+  mutable std::int64_t m_steps = 0;
+};
+
+// The simulated readings of devices that do not answer come from a fixed seed,
+// so a run of the command line repeats exactly.
+class SeededRandom : public core::RandomSource {
+ public:
+  double NextFraction() override { return std::uniform_real_distribution<double>(0.0, 1.0)(m_engine); }
+
+ private:
+  std::mt19937 m_engine{20240806U};
+};
+
+hardware::UsbBackend BackendOf(const CommandOptions& options) {
+  if (options.SimulatedCell) return hardware::UsbBackend::Simulated;
+  // Offline unless the environment names a USB backend: nothing answers.
+  return session::BackendFromEnvironment(std::getenv("TESKA_USB_BACKEND"))
+      .value_or(hardware::UsbBackend::Absent);
+}
+
 // A session of the command line with a project read into it. The services
 // outlive the session, which is assembled here and nowhere else.
 class CliSession {
@@ -33,13 +77,12 @@ class CliSession {
       : m_messages(options.Json ? err : out),
         m_prompts(m_messages),
         m_printer(m_messages),
+        m_clock(8 * 3600.0, options.SimulatedCell),
         m_session({m_prompts, m_clock, m_printer, m_keys, m_events, m_views},
-                  // Offline unless the environment names a USB backend: nothing answers.
-                  {ProgramFolder(),
-                   session::BackendFromEnvironment(std::getenv("TESKA_USB_BACKEND"))
-                       .value_or(hardware::UsbBackend::Absent),
-                   {}}) {
+                  {ProgramFolder(), BackendOf(options), {}, &m_random}) {
+    m_prompts.GoOnline = options.SimulatedCell;
     m_session.StartHardware();
+    m_clock.StartedUp();
   }
 
   // Reads the project; false (with the message shown) when the file cannot be
@@ -57,22 +100,82 @@ class CliSession {
   }
 
   session::Session& Session() { return m_session; }
-  core::FakeClock& Clock() { return m_clock; }
+  RunClock& Clock() { return m_clock; }
   CliPrompts& Prompts() { return m_prompts; }
   std::ostream& Messages() { return m_messages; }
 
  private:
   std::ostream& m_messages;
   CliPrompts m_prompts;
-  // The run's clock moves 100 ms with every tick, so timed waits take no real
-  // time.
-  core::FakeClock m_clock{8 * 3600.0};
   session::TextPrinter m_printer;
+  RunClock m_clock;
+  SeededRandom m_random;
   session::NoKeystrokes m_keys;
   core::NoOtherEvents m_events;
   session::NoViews m_views;
   session::Session m_session;
 };
+
+// What the simulated cell's controllers saw: every list by device, then line
+// (numbered from 1 as the cell definition shows it), entries with traffic only.
+Json TrafficDocument(hardware::SimulatedCell* cell) {
+  Json pulses = Json::Array();
+  Json outputs = Json::Array();
+  Json reads = Json::Array();
+  Json latches = Json::Array();
+  const auto entry = [](int device, const char* key, long long value, int line = 0) {
+    Json item = Json::Object();
+    item.Set("device", Json::Number(static_cast<long long>(device)));
+    if (line > 0) item.Set("line", Json::Number(static_cast<long long>(line)));
+    item.Set(key, Json::Number(value));
+    return item;
+  };
+  for (const hardware::DeviceTraffic& d :
+       cell ? cell->TrafficByDevice() : std::vector<hardware::DeviceTraffic>{}) {
+    const hardware::LineTraffic& t = *d.Traffic;
+    for (int line = 0; line < 8; ++line) {
+      const auto l = static_cast<std::size_t>(line);
+      if (t.Pulses[l] > 0) pulses.Add(entry(d.Device, "count", t.Pulses[l], line + 1));
+      if (t.Changes[l] > 0) outputs.Add(entry(d.Device, "changes", t.Changes[l], line + 1));
+    }
+    if (t.InputReads > 0) reads.Add(entry(d.Device, "count", t.InputReads));
+    if (!t.LatchBytes.empty()) {
+      Json bytes = Json::Array();
+      for (const std::uint8_t b : t.LatchBytes) bytes.Add(Json::Number(static_cast<long long>(b)));
+      Json item = Json::Object();
+      item.Set("device", Json::Number(static_cast<long long>(d.Device)));
+      item.Set("bytes", std::move(bytes));
+      latches.Add(std::move(item));
+    }
+  }
+  Json traffic = Json::Object();
+  traffic.Set("pulses", std::move(pulses));
+  traffic.Set("outputs", std::move(outputs));
+  traffic.Set("inputReads", std::move(reads));
+  traffic.Set("latchBytes", std::move(latches));
+  return traffic;
+}
+
+void WriteTraffic(hardware::SimulatedCell* cell, core::Workcell& workcell, std::ostream& out) {
+  out << "\nTraffic\n";
+  for (const hardware::DeviceTraffic& d :
+       cell ? cell->TrafficByDevice() : std::vector<hardware::DeviceTraffic>{}) {
+    const hardware::LineTraffic& t = *d.Traffic;
+    const std::string name = workcell.Devices[static_cast<std::size_t>(d.Device)].Name;
+    for (int line = 0; line < 8; ++line) {
+      const auto l = static_cast<std::size_t>(line);
+      if (t.Pulses[l] > 0 || t.Changes[l] > 0)
+        out << "  " << name << " Output " << line + 1 << ": " << t.Pulses[l] << " pulses, " << t.Changes[l]
+            << " changes\n";
+    }
+    if (t.InputReads > 0) out << "  " << name << " inputs read " << t.InputReads << " times\n";
+    if (!t.LatchBytes.empty()) {
+      out << "  " << name << " serial latch bytes";
+      for (const std::uint8_t b : t.LatchBytes) out << ' ' << static_cast<int>(b);
+      out << '\n';
+    }
+  }
+}
 
 std::string SubroutineName(core::Workcell& cell, int subroutine) {
   if (subroutine < 0 || static_cast<std::size_t>(subroutine) >= cell.Subroutines.size()) return {};
@@ -88,6 +191,10 @@ int RunProjectFile(const std::string& path, const CommandOptions& options, std::
     return RefuseFile(cli.Prompts().LastShown("File " + path + " not valid"), options, out);
 
   language::Interpreter& run = cli.Session().Run();
+  hardware::SimulatedCell* cell = options.SimulatedCell ? cli.Session().Hardware().Peripherals() : nullptr;
+  // The robot windows poll their arms before the run and on its clock.
+  cli.Session().TickRobotWindows();
+  if (cell) cell->ClearTraffic();
   if (!run.StartRun(false)) {
     if (options.Json) {
       Json document = Json::Object();
@@ -96,6 +203,7 @@ int RunProjectFile(const std::string& path, const CommandOptions& options, std::
       document.Set("ticks", Json::Number(0LL));
       document.Set("simulatedSeconds", Json::Number(0.0, 1));
       document.Set("status", Json::Array());
+      if (options.SimulatedCell) document.Set("traffic", TrafficDocument(cell));
       document.Write(out);
     } else {
       out << "The program check failed; nothing ran.\n";
@@ -108,6 +216,7 @@ int RunProjectFile(const std::string& path, const CommandOptions& options, std::
     run.Tick();
     cli.Clock().Advance(0.1);
     ++ticks;
+    cli.Session().TickRobotWindows();
   }
   const bool ended = !run.Running();
   if (!ended) run.EndRun();
@@ -130,6 +239,7 @@ int RunProjectFile(const std::string& path, const CommandOptions& options, std::
     document.Set("ticks", Json::Number(static_cast<long long>(ticks)));
     document.Set("simulatedSeconds", Json::Number(seconds, 1));
     document.Set("status", std::move(status));
+    if (options.SimulatedCell) document.Set("traffic", TrafficDocument(cell));
     document.Write(out);
     return passed ? kExitDone : kExitFailed;
   }
@@ -140,6 +250,7 @@ int RunProjectFile(const std::string& path, const CommandOptions& options, std::
   for (const auto& row : run.Tables().Status.Rows()) {
     out << "  " << std::left << std::setw(20) << row.Name << row.Value << '\n';
   }
+  if (options.SimulatedCell) WriteTraffic(cell, cli.Session().Cell(), out);
   return passed ? kExitDone : kExitFailed;
 }
 
