@@ -178,6 +178,11 @@ void RobotControl::PollArm() {
   } else {
     Io().SimulateRobotStatus(device, m_editor.Status);
   }
+  // The channel keeps what the arm reported at once: the line operations ask
+  // it which controller answers.
+  Io().StoreRobotStatus(device, m_editor.Status);
+  m_storedConnection = m_editor.Status[st::kConnection];
+  m_storedMode = m_editor.Status[st::kMode];
   // A lost connection ends a jog; nothing drives the arm until the user
   // takes it online again.
   if (wasOnline && Connection() != conn::kOnline) StopJog(JogStop::Offline);
@@ -188,8 +193,12 @@ void RobotControl::PollArm() {
 void RobotControl::StartFrom() {
   m_dwelling = false;
   m_streaming = false;
-  m_currentGripper = m_editor.CurrentLineValues().values[kGripperValue];
-  m_previousGripper = m_currentGripper;
+  // The dwell is owed when the start line's gripper differs from the line
+  // this window executed last; the first run owes none.
+  const std::int16_t gripper = m_editor.CurrentLineValues().values[kGripperValue];
+  m_previousGripper = m_gripperKnown ? m_currentGripper : gripper;
+  m_currentGripper = gripper;
+  m_gripperKnown = true;
   m_lastLine = m_editor.CurrentLine();
   m_lastColumn = m_editor.CurrentColumn();
 }

@@ -158,6 +158,7 @@ class RobotControl {
   double m_dwellEnds = 0.0;
   std::int16_t m_previousGripper = 0;
   std::int16_t m_currentGripper = 0;
+  bool m_gripperKnown = false;
   bool m_asking = false;
   // Jogging.
   Jog m_jog;
