@@ -114,6 +114,11 @@ void RobotControl::Tick() {
       record->TeachMode != teach::kBrisquelCombined && record->TeachMode != reported) {
     record->TeachMode = reported;
     TeachModeChanged();
+  } else if (record->TeachMode >= teach::kJammed && reported < teach::kJammed) {
+    // The robot has left its jam or zeroing: the window takes it back (its
+    // dialog closes on its own refresh).
+    DialogOpen = false;
+    m_editor.SetTeachMode(teach::kKeyboard);
   }
 
   // 4. The pendant's insert key.
@@ -144,8 +149,7 @@ void RobotControl::Tick() {
   Io().SendRobotTargets(device, m_editor.Status);
 
   // 10. A new position requested by a load or another window.
-  if (m_editor.NewPositionRequested && record->TeachMode < teach::kJammed &&
-      m_editor.Status[st::kMode] < teach::kJammed) {
+  if (m_editor.NewPositionRequested && m_editor.Status[st::kMode] < teach::kJammed) {
     if (Connection() == conn::kOnline) GoOnline();
     m_editor.NewPositionRequested = false;
     m_editor.RecomputeLimits();

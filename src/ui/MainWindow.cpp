@@ -41,6 +41,9 @@
 #include "ui/execution/RunController.h"
 #include "ui/language/SubroutineMenus.h"
 #include "ui/language/SubroutineView.h"
+#include "ui/robots/QtRobotDialogs.h"
+#include "ui/robots/RobotMenus.h"
+#include "ui/robots/RobotView.h"
 
 namespace teska::ui {
 
@@ -108,6 +111,8 @@ MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)
   m_gate = new TickGate(this);
   m_pump.SetGate(m_gate);
   m_service = std::make_unique<ServiceWindow>(*m_gate);
+  m_robotDialogs = std::make_unique<QtRobotDialogs>(this);
+  m_session.SetRobotDialogs(m_robotDialogs.get());
 
   RegisterViews();
   m_commands = std::make_unique<MenuCommands>(*this);
@@ -129,6 +134,7 @@ MainWindow::~MainWindow() {
   // The widgets go after this body, the session after them; in between
   // nothing may call back into this half-gone window.
   m_host.Target = nullptr;
+  m_session.SetRobotDialogs(nullptr);
   disconnect(m_mdi, nullptr, this, nullptr);
 }
 
@@ -353,6 +359,10 @@ void MainWindow::RegisterViews() {
     }
     return view;
   });
+  m_views.Register(core::WindowKind::Robot, [this](core::WindowModel& window) -> QWidget* {
+    auto* editor = dynamic_cast<robots::RobotProgramEditor*>(&window);
+    return editor ? CreateRobotView(*editor, m_gate, nullptr) : nullptr;
+  });
   m_views.SetFallback([this](core::WindowModel& window) { return CreatePlaceholderGrid(window); });
 }
 
@@ -406,6 +416,8 @@ void MainWindow::WindowLoaded(core::WindowModel& window) {
   auto* child =
       new MdiChild(window, m_views.Create(window), [this, &window] { return UserMayClose(window); });
   child->LayoutKey = LayoutKeyFor(window);
+  if (auto* robot = qobject_cast<RobotView*>(child->widget()))
+    connect(robot, &RobotView::CaptionChanged, child, &MdiChild::RefreshCaption);
   BuildOwnMenus(*child);
   m_mdi->addSubWindow(child);
   m_children[&window] = child;
@@ -420,6 +432,18 @@ void MainWindow::WindowLoaded(core::WindowModel& window) {
 }
 
 void MainWindow::BuildOwnMenus(MdiChild& child) {
+  if (auto* robot = dynamic_cast<robots::RobotProgramEditor*>(&child.Model())) {
+    if (!child.OwnMenusBuilt) return;
+    qDeleteAll(child.OwnMenus);
+    child.OwnMenus = BuildRobotMenus(
+        *robot,
+        [c = &child] {
+          if (auto* view = qobject_cast<RobotView*>(c->widget())) view->Refresh();
+          c->RefreshCaption();
+        },
+        &child);
+    return;
+  }
   auto* editor = dynamic_cast<language::SubroutineEditor*>(&child.Model());
   if (!editor) return;
   child.Locked = [editor] { return editor->EditLock; };

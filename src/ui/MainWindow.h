@@ -29,6 +29,10 @@
 class QMdiArea;
 class QMdiSubWindow;
 
+namespace teska::robots {
+class RobotDialogs;
+}
+
 namespace teska::platform {
 class HelpBrowser;
 }
@@ -219,6 +223,8 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   WindowMenuBar* m_menuBar = nullptr;
   core::WindowMenus m_menus;
   RunController* m_run = nullptr;
+  // Manual Control, jam and zeroing dialogs of the robot windows.
+  std::unique_ptr<robots::RobotDialogs> m_robotDialogs;
   bool m_menusQueued = false;
   bool m_replacingProject = false;
   std::vector<QPointer<MdiChild>> m_unshown;

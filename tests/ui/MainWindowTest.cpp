@@ -14,6 +14,7 @@
 #include "ui/cell/CellDefinitionView.h"
 #include "ui/cell/CellMenuActions.h"
 #include "ui/language/SubroutineView.h"
+#include "ui/robots/RobotView.h"
 
 using namespace teska;
 
@@ -107,14 +108,14 @@ void MainWindowTest::windowsShowTheViewOfTheirKind() {
   QVERIFY(definition);
   QCOMPARE(definition->model()->rowCount(), static_cast<int>(ui::CellEditorOf(cell)->Rows().size()));
 
-  // A robot has no view of its own yet: the placeholder grid shows its window.
+  // A robot window shows its program grid.
   cell.PendingAddress = 0;
   int entry = -1;
   QVERIFY(cell.InstallDevice(core::kind::kCorvin, entry));
-  auto* grid = qobject_cast<QTableWidget*>(w->ChildOf(*cell.RobotWindows[0])->widget());
-  QVERIFY(grid);
-  QCOMPARE(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Program"));
-  QCOMPARE(grid->rowCount(), 1);
+  auto* robot = qobject_cast<ui::RobotView*>(w->ChildOf(*cell.RobotWindows[0])->widget());
+  QVERIFY(robot);
+  QCOMPARE(robot->Grid()->model()->rowCount(), 1);
+  cell.ProjectModified = false;
 }
 
 QTEST_MAIN(MainWindowTest)
