@@ -396,3 +396,34 @@ TEST_F(RobotControlTest, OfflineJogsStepTheValueEveryTickAndNeverTheLabel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RobotControlTest, ARobotSetOfflineByTheLayerStaysOfflineUntilTheUserGoesOnline) {
+  StartOnlineCell();
+  Tick(*m_corvin, 2);
+  ASSERT_EQ(m_corvin->Control()->Connection(), hardware::connection::kOnline);
+  // An emergency stop answered No sets every arm offline in the layer.
+  m_io.SetRobotOffline(0);
+  Tick(*m_corvin, 3);
+  EXPECT_EQ(m_corvin->Control()->Connection(), hardware::connection::kOffline);
+  m_corvin->SelectCell(1, 1);
+  m_corvin->SetCurrentValue(60);
+  Tick(*m_corvin, 5);
+  EXPECT_NE(Corvin().Target(0), 60) << "an offline arm is not driven";
+  m_corvin->Control()->ToggleOnline();
+  EXPECT_EQ(m_corvin->Control()->Connection(), hardware::connection::kOnline);
+  EXPECT_EQ(Corvin().Target(0), 60);
+}
+
+TEST_F(RobotControlTest, AKelvarnIsRefusedAWindowWithAMessageAndTheProgramGoesOn) {
+  m_prompts.Expect(
+      "KELVARN I EC has no robot window: only Corvin and Osprane robots are taught and run here");
+  RobotProgramEditor& robot = Install(core::kind::kKelvarn1, 2);
+  EXPECT_TRUE(m_prompts.Done());
+  EXPECT_EQ(robot.Control(), nullptr);
+  RobotProgramEditor& corvin = Install(core::kind::kCorvin, 0);
+  EXPECT_NE(corvin.Control(), nullptr);
+}
+
+}  // namespace
