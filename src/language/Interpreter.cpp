@@ -345,7 +345,7 @@ int Interpreter::ExecuteStep(int subroutine) {
       case StepOutcome::Kind::Wait: return -1;
       case StepOutcome::Kind::Fail:
         m_lastFailure = outcome.Message;
-        if (core::Prompts* prompts = m_cell.Services().prompts) {
+        if (core::Prompts* prompts = m_cell.Services().prompts; prompts && !outcome.Shown) {
           prompts->MessageBox(outcome.Message, outcome.Title, core::MsgButtons::Ok, outcome.Icon);
         }
         return 0;

@@ -43,6 +43,9 @@ struct StepOutcome {
   std::string Message;
   std::string Title = "TESKA";
   core::MsgIcon Icon = core::MsgIcon::None;
+  // The failure's message has been shown already (by the operation that
+  // failed); the run ends without showing it again.
+  bool Shown = false;
 
   static StepOutcome Wait() { return Make(Kind::Wait); }
   static StepOutcome Next() { return Make(Kind::Next); }
@@ -54,6 +57,11 @@ struct StepOutcome {
     o.Message = std::move(message);
     o.Title = std::move(title);
     o.Icon = icon;
+    return o;
+  }
+  static StepOutcome FailShown(std::string message) {
+    StepOutcome o = Fail(std::move(message));
+    o.Shown = true;
     return o;
   }
 

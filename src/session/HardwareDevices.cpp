@@ -1,9 +1,9 @@
 #include "session/HardwareDevices.h"
 
-#include "core/DeviceKinds.h"
 #include "core/Workcell.h"
 #include "hardware/IoLayer.h"
 #include "hardware/RobotStatus.h"
+#include "session/Peripherals.h"
 
 namespace teska::session {
 namespace {
@@ -14,13 +14,6 @@ int EntryOf(const std::vector<core::DeviceRecord>& table, int slot) {
   return r.Free == 0 ? r.EntryIndex : -1;
 }
 
-// Connection slots of the peripherals that the halt uses.
-constexpr int kConveyorStop = 1;
-constexpr int kConveyorLatch = 3;
-constexpr int kGaugeOpen = 0;
-// The serial latch's stop sequence.
-constexpr std::uint8_t kLatchEscape = 27;
-constexpr std::uint8_t kLatchStop = 254;
 // The command that tells a CNC machine a run has taken it online.
 constexpr std::int16_t kCncCommandRegister = 80;
 constexpr std::int16_t kCncRunOnline = 52;
@@ -31,7 +24,9 @@ int HardwareDevices::RobotEntry(int slot) const { return EntryOf(m_cell->Robots,
 int HardwareDevices::CncEntry(int slot) const { return EntryOf(m_cell->CncMachines, slot); }
 
 bool HardwareDevices::Answers(int device) {
-  if (device < 0) return false;
+  // A line wired to an arm without a module reads as not connected; reading
+  // it would be a port fault that takes the whole program offline.
+  if (!ChannelReachable(*m_io, static_cast<std::int16_t>(device))) return false;
   hardware::RobotStatus status{};
   m_io->ReadRobotStatus(static_cast<std::int16_t>(device), status);
   return status[hardware::status::kConnection] != 0;
@@ -70,39 +65,10 @@ std::optional<bool> HardwareDevices::EmergencyStop() { return m_io->EmergencySto
 
 void HardwareDevices::StopAllDevices(bool runActive) { m_io->StopDevices(runActive); }
 
-bool HardwareDevices::PulseSlot(int subDevice, int slot) {
-  if (!m_cell->IsConnected(subDevice, slot)) return false;
-  const core::SubDevice& d = m_cell->SubDevices[static_cast<std::size_t>(subDevice)];
-  const auto s = static_cast<std::size_t>(slot);
-  m_io->PulseDeviceOutput(static_cast<std::int16_t>(d.ConnDevice[s] - 1), d.ConnLine[s], 1, 1);
-  return true;
-}
-
-bool HardwareDevices::WriteLatch(int subDevice, int slot, std::uint8_t first, std::uint8_t second) {
-  if (!m_cell->IsConnected(subDevice, slot)) return false;
-  const core::SubDevice& d = m_cell->SubDevices[static_cast<std::size_t>(subDevice)];
-  const auto s = static_cast<std::size_t>(slot);
-  const auto device = static_cast<std::int16_t>(d.ConnDevice[s] - 1);
-  m_io->WriteSerialLatch(device, d.ConnLine[s], first);
-  m_io->WriteSerialLatch(device, d.ConnLine[s], second);
-  return true;
-}
-
-// Every conveyor and index table is halted (a pulse on Stop, else the serial
-// latch's stop bytes) and every analog gauge opened, without messages.
+// Every conveyor and index table is halted and every analog gauge opened,
+// without messages.
 void HardwareDevices::HaltPeripherals() {
-  for (std::size_t i = 0; i < m_cell->SubDevices.size(); ++i) {
-    const int index = static_cast<int>(i);
-    switch (m_cell->SubDevices[i].Kind) {
-      case core::subkind::kConveyor:
-      case core::subkind::kIndexTable:
-        if (!PulseSlot(index, kConveyorStop)) WriteLatch(index, kConveyorLatch, kLatchEscape, kLatchStop);
-        break;
-      case core::subkind::kAnalogWidthGauge:
-      case core::subkind::kAnalogHeightGauge: PulseSlot(index, kGaugeOpen); break;
-      default: break;
-    }
-  }
+  if (m_peripherals) m_peripherals->HaltAll();
 }
 
 std::optional<int> HardwareDevices::ReadInput(int device, int line) {

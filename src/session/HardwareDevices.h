@@ -14,9 +14,14 @@ class IoLayer;
 
 namespace teska::session {
 
+class Peripherals;
+
 class HardwareDevices : public language::ExecutionDevices {
  public:
   HardwareDevices(core::Workcell& cell, hardware::IoLayer& io) : m_cell(&cell), m_io(&io) {}
+  // The peripheral operations the halts use; the session connects them once
+  // the run's tables exist.
+  void ConnectPeripherals(Peripherals& peripherals) { m_peripherals = &peripherals; }
 
   bool RobotConnected(int robotSlot) override;
   bool CncConnected(int cncSlot) override;
@@ -35,14 +40,10 @@ class HardwareDevices : public language::ExecutionDevices {
   int RobotEntry(int slot) const;
   int CncEntry(int slot) const;
   bool Answers(int device);
-  // One pulse of width 1 on a connection slot of a sub-device; false when the
-  // slot is not connected.
-  bool PulseSlot(int subDevice, int slot);
-  // The serial latch of a conveyor or index table, when connected.
-  bool WriteLatch(int subDevice, int slot, std::uint8_t first, std::uint8_t second);
 
   core::Workcell* m_cell;
   hardware::IoLayer* m_io;
+  Peripherals* m_peripherals = nullptr;
 };
 
 }  // namespace teska::session

@@ -1,10 +1,104 @@
 #include "session/RunServices.h"
 
+#include <array>
+#include <cctype>
+
+#include "core/BinaryIo.h"
+#include "core/DeviceKinds.h"
+#include "core/Errors.h"
+#include "core/Paths.h"
 #include "core/Printer.h"
 #include "core/Workcell.h"
+#include "hardware/SimulatedMachine.h"
+#include "language/Interpreter.h"
 #include "robots/RobotProgramEditor.h"
 
 namespace teska::session {
+
+namespace {
+
+robots::RobotProgramEditor* RobotEditor(core::Workcell& cell, int robotSlot) {
+  const auto slot = static_cast<std::size_t>(robotSlot);
+  if (robotSlot < 0 || slot >= cell.RobotWindows.size()) return nullptr;
+  return dynamic_cast<robots::RobotProgramEditor*>(cell.RobotWindows[slot].get());
+}
+
+// The device file's header: a three-letter tag and a 16-bit version.
+constexpr std::size_t kHeaderBytes = 5;
+
+// Makes a file current for the windows while it lives.
+class CurrentFileScope {
+ public:
+  CurrentFileScope(core::Workcell& cell, core::BinaryReader& reader, std::string path, std::int16_t version)
+      : m_cell(cell), m_saved(cell.File) {
+    cell.File = {&reader, nullptr, std::move(path), version};
+  }
+  ~CurrentFileScope() { m_cell.File = m_saved; }
+  CurrentFileScope(const CurrentFileScope&) = delete;
+  CurrentFileScope& operator=(const CurrentFileScope&) = delete;
+
+ private:
+  core::Workcell& m_cell;
+  core::CurrentFile m_saved;
+};
+
+}  // namespace
+
+std::optional<std::string> SteppedRobotMotion::Send(int robotSlot, int line) {
+  robots::RobotProgramEditor* editor = RobotEditor(m_cell, robotSlot);
+  if (editor == nullptr) return "Device not defined";
+  if (m_run.RunOnline()) return "This version cannot execute MOve online";
+  editor->SetCurrentLine(line);
+  return std::nullopt;
+}
+
+void SteppedRobotMotion::Follow(int robotSlot) {
+  robots::RobotProgramEditor* editor = RobotEditor(m_cell, robotSlot);
+  const auto slot = static_cast<std::size_t>(robotSlot);
+  if (slot >= m_cell.Robots.size()) return;
+  const auto entry = static_cast<std::size_t>(m_cell.Robots[slot].EntryIndex);
+  if (entry >= m_cell.Devices.size()) return;
+  core::DeviceEntry& device = m_cell.Devices[entry];
+  if (editor != nullptr && editor->CurrentLine() < device.RunLine &&
+      editor->CurrentLine() < editor->LineCount()) {
+    editor->SetCurrentLine(editor->CurrentLine() + 1);
+    return;
+  }
+  device.RunMode = 0;
+}
+
+bool SimulatedCncPrograms::Load(int cncSlot, const std::string& fileName) {
+  const auto slot = static_cast<std::size_t>(cncSlot);
+  if (cncSlot < 0 || slot >= m_cell.CncWindows.size() || slot >= m_cell.CncMachines.size()) return false;
+  const auto path = core::FindFileIgnoringCase(core::ToNativeSeparators(fileName));
+  if (!path) return false;
+  try {
+    const core::Bytes data = core::ReadWholeFile(*path);
+    if (data.size() < kHeaderBytes) return false;
+    std::string tag;
+    for (std::size_t i = 0; i < 3; ++i) tag.push_back(static_cast<char>(std::toupper(data[i])));
+    const auto version = static_cast<std::int16_t>(data[3] | (data[4] << 8));
+    if (tag != core::ProgramFileTag(m_cell.CncMachines[slot].Kind)) return false;
+    if (version != core::kFileVersion && version != core::kOldFileVersion) return false;
+    core::BinaryReader reader(data, path->string());
+    std::array<std::uint8_t, kHeaderBytes> header{};
+    reader.ReadBytes(header.data(), header.size());
+    CurrentFileScope scope(m_cell, reader, path->string(), version);
+    // The window reads its whole section before it takes any of it.
+    m_cell.CncWindows[slot]->RunCommand(version == core::kOldFileVersion ? "LoadOld" : "Load");
+  } catch (const core::TeskaError&) {
+    return false;
+  }
+  return true;
+}
+
+bool SimulatedCncPrograms::Send(int cncSlot) {
+  const auto slot = static_cast<std::size_t>(cncSlot);
+  if (cncSlot < 0 || slot >= m_cell.CncMachines.size() || m_cell.CncMachines[slot].Free != 0) return false;
+  const std::array<std::uint8_t, core::kTransferBlockSize> block{};
+  m_machines.setbuffer(m_cell.CncMachines[slot].EntryIndex, block, 1);
+  return true;
+}
 
 std::vector<std::string> CellRobotPrograms::PositionNames(int robotSlot) {
   const auto slot = static_cast<std::size_t>(robotSlot);

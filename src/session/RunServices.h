@@ -7,11 +7,18 @@
 #include <vector>
 
 #include "language/ExecutionServices.h"
+#include "session/PeripheralStatements.h"
 
 namespace teska::core {
 class Printer;
 class Workcell;
 }  // namespace teska::core
+namespace teska::hardware {
+class SimulatedMachine;
+}
+namespace teska::language {
+class Interpreter;
+}
 
 namespace teska::session {
 
@@ -23,6 +30,40 @@ class CellRobotPrograms : public language::RobotPrograms {
 
  private:
   core::Workcell& m_cell;
+};
+
+// "MOve" until the robot windows drive their arms: the window's current line
+// steps from the start line to the device's RunLine, one line a tick, and the
+// move then ends (RunMode 0). Only offline runs, whose arms are simulated,
+// move this way; an online move is refused rather than reported done while
+// the arm stands still.
+class SteppedRobotMotion : public RobotMotion {
+ public:
+  SteppedRobotMotion(core::Workcell& cell, const language::Interpreter& run) : m_cell(cell), m_run(run) {}
+  std::optional<std::string> Send(int robotSlot, int line) override;
+  void Follow(int robotSlot) override;
+
+ private:
+  core::Workcell& m_cell;
+  const language::Interpreter& m_run;
+};
+
+// "Start <l> Program" until the mill and lathe compilers exist: the program
+// file is loaded into the machine's CNC window as a device file is (its tag
+// must be the machine's), and the simulated machine, the only one this
+// program drives, is handed one empty first block, which starts its program
+// run. The statement asks for it only once the machine reports itself
+// connected.
+class SimulatedCncPrograms : public CncPrograms {
+ public:
+  SimulatedCncPrograms(core::Workcell& cell, hardware::SimulatedMachine& machines)
+      : m_cell(cell), m_machines(machines) {}
+  bool Load(int cncSlot, const std::string& fileName) override;
+  bool Send(int cncSlot) override;
+
+ private:
+  core::Workcell& m_cell;
+  hardware::SimulatedMachine& m_machines;
 };
 
 // "PRint" lines on the listing printer, one line each; the page is finished

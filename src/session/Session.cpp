@@ -2,12 +2,15 @@
 
 #include <stdexcept>
 
+#include "core/RandomSource.h"
 #include "core/Settings.h"
 #include "core/Workcell.h"
 #include "language/Interpreter.h"
 #include "language/StatementTable.h"
 #include "session/DomainWindows.h"
 #include "session/HardwareDevices.h"
+#include "session/PeripheralStatements.h"
+#include "session/Peripherals.h"
 #include "session/RunServices.h"
 
 namespace teska::session {
@@ -66,6 +69,26 @@ Session::Session(SessionServices services, SessionOptions options)
   run.trace = m_trace.get();
   run.files = m_files.get();
   m_run = std::make_unique<language::Interpreter>(*m_cell, m_services.Clock, run);
+
+  core::RandomSource* random = options.Random;
+  if (random == nullptr) {
+    m_ownRandom = std::make_unique<core::SystemRandomSource>();
+    random = m_ownRandom.get();
+  }
+  m_peripherals = std::make_unique<session::Peripherals>(*m_cell, m_hardware->Io(), m_run->Tables(),
+                                                         m_services.Clock, m_services.Events, *random);
+  m_devices->ConnectPeripherals(*m_peripherals);
+  m_robotMotion = std::make_unique<SteppedRobotMotion>(*m_cell, *m_run);
+  m_cncPrograms = std::make_unique<SimulatedCncPrograms>(*m_cell, m_hardware->Machines());
+  PeripheralStatementServices statements;
+  statements.Operations = m_peripherals.get();
+  statements.Io = &m_hardware->Io();
+  statements.Programs = m_robotPrograms.get();
+  statements.Motion = m_robotMotion.get();
+  statements.Cnc = m_cncPrograms.get();
+  statements.Events = &m_services.Events;
+  m_statements = std::make_unique<PeripheralStatements>(*m_run, statements);
+  m_statements->Install();
 }
 
 Session::~Session() = default;

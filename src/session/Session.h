@@ -22,6 +22,7 @@ class EventPump;
 class KeystrokeSink;
 class Printer;
 class Prompts;
+class RandomSource;
 class Workcell;
 class WorkcellHost;
 struct StartupEnvironment;
@@ -39,6 +40,10 @@ class CellRobotPrograms;
 class PrinterOfRuns;
 class MemoryTrace;
 class NoLogLink;
+class Peripherals;
+class PeripheralStatements;
+class SteppedRobotMotion;
+class SimulatedCncPrograms;
 
 // The outside world as the program around the session offers it. Each must
 // outlive the session.
@@ -61,6 +66,9 @@ struct SessionOptions {
   // The statement entry dialog of the subroutine windows; the command line
   // edits nothing and has none.
   std::function<bool(language::StatementEntry&, core::Prompts&)> EntryDialog;
+  // The fractions of the simulated readings; null: the session's own, seeded
+  // from the system. Must outlive the session.
+  core::RandomSource* Random = nullptr;
 };
 
 class Session {
@@ -85,6 +93,8 @@ class Session {
   hardware::CellHardware& Hardware() { return *m_hardware; }
   hardware::IoLayer& Io() { return m_hardware->Io(); }
   language::Interpreter& Run() { return *m_run; }
+  // The peripheral operations of the run and of the peripheral panels.
+  session::Peripherals& Peripherals() { return *m_peripherals; }
   // The trace of the last run, until a trace window takes it.
   const MemoryTrace& Trace() const { return *m_trace; }
 
@@ -113,8 +123,14 @@ class Session {
   std::unique_ptr<MemoryTrace> m_trace;
   std::unique_ptr<NoLogLink> m_logLink;
   std::unique_ptr<language::FileFinder> m_files;
-  // Last: it goes first, before anything it points into.
+  std::unique_ptr<core::RandomSource> m_ownRandom;
+  // The run goes before anything it points into; what points into the run
+  // follows it and goes first.
   std::unique_ptr<language::Interpreter> m_run;
+  std::unique_ptr<session::Peripherals> m_peripherals;
+  std::unique_ptr<SteppedRobotMotion> m_robotMotion;
+  std::unique_ptr<SimulatedCncPrograms> m_cncPrograms;
+  std::unique_ptr<PeripheralStatements> m_statements;
 };
 
 // The USB backend an environment word names (TESKA_USB_BACKEND), or nullopt.
