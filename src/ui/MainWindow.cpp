@@ -26,6 +26,8 @@
 #include "platform/HelpBrowser.h"
 #include "platform/QtText.h"
 #include "platform/X11KeystrokeSink.h"
+#include "session/PanelPeripherals.h"
+#include "session/Peripherals.h"
 #include "session/StatusWindow.h"
 #include "ui/Dialogs.h"
 #include "ui/MdiChild.h"
@@ -184,6 +186,7 @@ void MainWindow::FirstActivation() {
   language::Interpreter& run = m_run->Interpreter();
   m_status = std::make_unique<session::StatusWindow>(run.Tables(), run.Devices());
   m_status->SetCell(m_cell);
+  m_panelOps = std::make_unique<session::PanelPeripherals>(*m_cell, m_session.Io(), m_session.Peripherals());
   m_status->Resized = [this] {
     if (StatusWindowView* view = StatusView()) view->ApplySettings();
   };
@@ -564,6 +567,9 @@ void MainWindow::RefreshStatusWindow() {
 std::int16_t MainWindow::ConnectionOf(int entry) {
   if (entry < 0 || entry >= static_cast<int>(m_cell->Devices.size()) || entry >= hardware::kChannelCount)
     return 0;
+  // An arm without a module reads as not connected: reading it would be a
+  // port fault.
+  if (!session::ChannelReachable(m_session.Io(), static_cast<std::int16_t>(entry))) return 0;
   hardware::RobotStatus status{};
   m_session.Io().ReadRobotStatus(static_cast<std::int16_t>(entry), status);
   return status[hardware::status::kConnection];
@@ -573,7 +579,8 @@ void MainWindow::OpenTestPanel(int entry) {
   if (entry < 0 || entry >= static_cast<int>(m_cell->Devices.size()) || entry >= hardware::kChannelCount)
     return;
   hardware::RobotStatus status{};
-  m_session.Io().ReadRobotStatus(static_cast<std::int16_t>(entry), status);
+  if (session::ChannelReachable(m_session.Io(), static_cast<std::int16_t>(entry)))
+    m_session.Io().ReadRobotStatus(static_cast<std::int16_t>(entry), status);
   const auto layout = TestPanelLayout(m_cell->Devices[static_cast<std::size_t>(entry)].Kind,
                                       status[hardware::status::kControllerKind]);
   InterfaceTestPanel panel(m_session.Io(), *m_cell, m_prompts, entry, layout, this, m_service.get());
@@ -597,7 +604,12 @@ void MainWindow::OpenSubDevicePanel(int index) {
     }
     return status[hardware::status::kControllerKind];
   };
-  ui::OpenSubDevicePanel(*m_cell, index, this, reported);
+  PanelContext context;
+  context.Operations = m_panelOps.get();
+  context.Clock = &m_session.Clock();
+  context.Events = &m_pump;
+  context.Service = m_service.get();
+  ui::OpenSubDevicePanel(*m_cell, index, this, reported, context);
 }
 
 void MainWindow::RefreshCellGrid() {

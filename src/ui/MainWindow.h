@@ -33,8 +33,9 @@ namespace teska::platform {
 class HelpBrowser;
 }
 namespace teska::session {
+class PanelPeripherals;
 class StatusWindow;
-}
+}  // namespace teska::session
 
 namespace teska::ui {
 
@@ -236,6 +237,7 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   core::WindowMenus m_menus;
   RunController* m_run = nullptr;
   std::unique_ptr<session::StatusWindow> m_status;
+  std::unique_ptr<session::PanelPeripherals> m_panelOps;
   bool m_menusQueued = false;
   bool m_replacingProject = false;
   std::vector<QPointer<MdiChild>> m_unshown;

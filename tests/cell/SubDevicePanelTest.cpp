@@ -231,9 +231,10 @@ struct Connected : Fixture {
 
 TEST(SubDevicePanelTest, PanelDrivesItsOwnSubDeviceWhateverTheCaptionEndsIn) {
   Connected f;
-  for (int i = 0; i < 100; ++i) f.Add(subkind::kConveyor);
-  auto twelve = f.Open(11);
-  auto hundred = f.Open(99);
+  std::vector<int> conveyors;
+  for (int i = 0; i < 100; ++i) conveyors.push_back(f.Add(subkind::kConveyor));
+  auto twelve = f.Open(conveyors[11]);
+  auto hundred = f.Open(conveyors[99]);
   EXPECT_EQ(twelve->Caption(), "Conveyor 12");
   EXPECT_EQ(hundred->Caption(), "Conveyor 100");
   twelve->Press(cell::PanelButton::Start);
@@ -243,9 +244,9 @@ TEST(SubDevicePanelTest, PanelDrivesItsOwnSubDeviceWhateverTheCaptionEndsIn) {
 
 TEST(SubDevicePanelTest, IncrementAsksItsAmountAndIgnoresZero) {
   Connected f;
-  f.Add(subkind::kConveyor);
+  const int first = f.Add(subkind::kConveyor);
   const int table = f.Add(subkind::kIndexTable);
-  auto conveyor = f.Open(0);
+  auto conveyor = f.Open(first);
   auto turn = f.Open(table);
   f.prompts.ExpectInput("Distance (In MM)", "250");
   EXPECT_TRUE(conveyor->Press(cell::PanelButton::Increment).Done);

@@ -15,6 +15,7 @@
 #include "core/Workcell.h"
 #include "hardware/IoLayer.h"
 #include "platform/QtText.h"
+#include "session/Peripherals.h"
 #include "ui/ServiceWindow.h"
 
 namespace teska::ui {
@@ -163,7 +164,7 @@ void InterfaceTestPanel::Tick() {
   m_ticking = true;
   QPointer<InterfaceTestPanel> self(this);
   hardware::RobotStatus status{};
-  m_io.ReadRobotStatus(m_device, status);
+  if (session::ChannelReachable(m_io, m_device)) m_io.ReadRobotStatus(m_device, status);
   if (status[hardware::status::kConnection] == hardware::connection::kNotConnected) {
     m_closed = true;
     m_prompts.Message(m_name + " has gone offline");
