@@ -275,7 +275,8 @@ std::string SubDevicePanel::LiveText() {
   if (!m_ops || !m_cell->IsConnected(m_index, f.Slot)) return "Not Connected";
   const auto s = static_cast<std::size_t>(f.Slot);
   const int device = Record().ConnDevice[s] - 1;
-  const int line = Record().ConnLine[s];
+  // The line the list shows (a stored line the device lacks shows as line 1).
+  const int line = SelectedLine(f);
   if (f.Lines == LineKind::AnalogInput) {
     const auto value = m_ops->ReadAnalog(device, line);
     return value ? std::to_string(*value) : std::string("Not Connected");
