@@ -1,6 +1,6 @@
-// STATUSFRM without its grid: the workcell status window's model. It shows the
-// run's status list and rewrites the live rows (sensors, index tables, gauges,
-// dispensers) from the devices each time it is refreshed; it answers "Resize"
+// The workcell status window's model, without its grid. It shows the run's
+// status list and rewrites the live rows from the devices each time it is
+// refreshed, in the order of RunTables::RefreshLiveRows; it answers "Resize"
 // and "Print" (which prints nothing).
 #pragma once
 
@@ -18,13 +18,6 @@ struct RunTables;
 }  // namespace teska::language
 
 namespace teska::session {
-
-// Rewrites the live rows in the window's order: digital sensors ("ON", "OFF"
-// or "Not Connected"), analog sensors (the value or "Not Connected"), index
-// tables, width gauges, height gauges, dispensers. A row changes only when its
-// text does.
-void RefreshLiveStatusRows(const core::Workcell& cell, language::RunTables& tables,
-                           language::ExecutionDevices& devices);
 
 class StatusWindow : public core::WindowModel {
  public:
