@@ -1,5 +1,11 @@
 #include "cell/SubDevicePanel.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "core/Clock.h"
+#include "core/EventPump.h"
+#include "core/Numbers.h"
 #include "core/Prompts.h"
 
 namespace teska::cell {
@@ -85,14 +91,18 @@ SubDevicePanel::SubDevicePanel(core::Workcell& cell, int index, ReportedKind rep
   m_copy = Record();
   m_caption = cell.SubDeviceName(index);
   m_frames = FramesOf(Record().Kind);
+  // The number within the kind, counted as the caption counts it.
+  const std::int16_t group = core::SubDeviceCountGroup(Record().Kind);
+  for (int i = 0; i <= index; ++i) {
+    const std::int16_t k = cell.SubDevices[static_cast<std::size_t>(i)].Kind;
+    if (k != sub::kFree && core::SubDeviceCountGroup(k) == group) ++m_number;
+  }
 }
 
-int SubDevicePanel::Number() const {
-  const std::string tail = m_caption.size() >= 2 ? m_caption.substr(m_caption.size() - 2) : m_caption;
-  int n = 0;
-  for (char c : tail)
-    if (c >= '0' && c <= '9') n = n * 10 + (c - '0');
-  return n;
+void SubDevicePanel::Connect(PanelOperations& operations, core::Clock& clock, core::EventPump& events) {
+  m_ops = &operations;
+  m_clock = &clock;
+  m_events = &events;
 }
 
 std::vector<int> SubDevicePanel::UsedDevices() const {
@@ -216,5 +226,197 @@ bool SubDevicePanel::Ok() {
 }
 
 void SubDevicePanel::Cancel() { Record() = m_copy; }
+
+// --- Buttons and live fields ------------------------------------------------------
+
+GaugeKind SubDevicePanel::Gauge() const {
+  const std::int16_t k = Record().Kind;
+  return k == sub::kAnalogHeightGauge || k == sub::kDigitalHeightGauge ? GaugeKind::Height : GaugeKind::Width;
+}
+
+bool SubDevicePanel::DigitalGauge() const {
+  return Record().Kind == sub::kDigitalWidthGauge || Record().Kind == sub::kDigitalHeightGauge;
+}
+
+std::vector<PanelButton> SubDevicePanel::Buttons() const {
+  using B = PanelButton;
+  switch (Record().Kind) {
+    case sub::kConveyor: return {B::Start, B::Stop, B::Increment};
+    case sub::kIndexTable: return {B::Start, B::Stop, B::Increment, B::Zero};
+    case sub::kDispenser: return {B::Dispense};
+    case sub::kAnalogWidthGauge:
+    case sub::kAnalogHeightGauge: return {B::Gauge};
+    case sub::kDigitalWidthGauge:
+    case sub::kDigitalHeightGauge: return {B::Calibrate, B::Gauge};
+    default: return {};
+  }
+}
+
+int SubDevicePanel::LiveFrame() const {
+  int slot = -1;
+  switch (Record().Kind) {
+    case sub::kIndexTable: slot = 4; break;
+    case sub::kDispenser: slot = 1; break;
+    case sub::kAnalogWidthGauge:
+    case sub::kAnalogHeightGauge: slot = 2; break;
+    case sub::kDigitalSensor:
+    case sub::kAnalogSensor: slot = 0; break;
+    default: return -1;
+  }
+  for (std::size_t i = 0; i < m_frames.size(); ++i)
+    if (m_frames[i].Slot == slot) return static_cast<int>(i);
+  return -1;
+}
+
+std::string SubDevicePanel::LiveText() {
+  const int frame = LiveFrame();
+  if (frame < 0) return {};
+  const PanelFrame& f = m_frames[static_cast<std::size_t>(frame)];
+  if (!m_ops || !m_cell->IsConnected(m_index, f.Slot)) return "Not Connected";
+  const auto s = static_cast<std::size_t>(f.Slot);
+  const int device = Record().ConnDevice[s] - 1;
+  // The line the list shows (a stored line the device lacks shows as line 1).
+  const int line = SelectedLine(f);
+  if (f.Lines == LineKind::AnalogInput) {
+    const auto value = m_ops->ReadAnalog(device, line);
+    return value ? std::to_string(*value) : std::string("Not Connected");
+  }
+  const auto input = m_ops->ReadInput(device, line);
+  if (!input) return "Not Connected";
+  return *input == 1 ? "ON" : "OFF";
+}
+
+bool SubDevicePanel::HasStrokeField() const { return DigitalGauge(); }
+
+bool SubDevicePanel::HasResultField() const {
+  const std::int16_t k = Record().Kind;
+  return DigitalGauge() || k == sub::kAnalogWidthGauge || k == sub::kAnalogHeightGauge;
+}
+
+std::string SubDevicePanel::StoredStroke() {
+  return m_ops && DigitalGauge() ? core::FormatNumber(m_ops->GaugeStroke(m_number, Gauge()), "0.0") : "";
+}
+
+std::string SubDevicePanel::StoredReading() {
+  return m_ops && DigitalGauge() ? core::FormatNumber(m_ops->GaugeReading(m_number, Gauge()), "0.0") : "";
+}
+
+void SubDevicePanel::WaitMs(int ms) {
+  constexpr int kSliceMs = 20;
+  const std::int64_t start = m_clock->MonotonicMs();
+  while (m_clock->MonotonicMs() - start < ms) {
+    m_events->PumpEvents();
+    m_clock->SleepMs(kSliceMs);
+  }
+}
+
+PanelOutcome SubDevicePanel::Press(PanelButton button) {
+  if (!m_ops || !m_clock || !m_events || m_busy) return {};
+  struct BusyScope {
+    SubDevicePanel& Panel;
+    explicit BusyScope(SubDevicePanel& p) : Panel(p) { Panel.m_busy = true; }
+    ~BusyScope() {
+      Panel.m_busy = false;
+      if (auto* prompts = Panel.Prompts()) prompts->SetBusy(false);
+    }
+  } scope(*this);
+  const bool table = Record().Kind == sub::kIndexTable;
+  PanelOutcome out;
+  switch (button) {
+    case PanelButton::Start:
+      out.Done = table ? m_ops->StartIndexTable(m_number) : m_ops->StartConveyor(m_number);
+      break;
+    case PanelButton::Stop:
+      out.Done = table ? m_ops->HaltIndexTable(m_number) : m_ops->HaltConveyor(m_number, true);
+      break;
+    case PanelButton::Increment: out = Increment(); break;
+    case PanelButton::Zero: out.Done = table && m_ops->HomeIndexTable(m_number); break;
+    case PanelButton::Dispense: out.Done = m_ops->Dispense(m_number); break;
+    case PanelButton::Gauge: out = DigitalGauge() ? DigitalGaugeRead(false) : AnalogGauge(); break;
+    case PanelButton::Calibrate:
+      if (DigitalGauge()) out = DigitalGaugeRead(true);
+      break;
+  }
+  return out;
+}
+
+PanelOutcome SubDevicePanel::Increment() {
+  const bool table = Record().Kind == sub::kIndexTable;
+  PanelOutcome out;
+  if (!Prompts()) return out;
+  const auto answer = table ? Prompts()->InputBox("Degrees to Rotate", "Increment Index Table", "")
+                            : Prompts()->InputBox("Distance (In MM)", "Increment Conveyor", "");
+  if (!answer) return out;
+  const double amount = core::Val(*answer);
+  if (amount == 0 || !std::isfinite(amount)) return out;
+  Prompts()->SetBusy(true);
+  out.Done = table ? m_ops->TurnIndexTable(m_number, amount, false) : m_ops->MoveConveyor(m_number, amount);
+  return out;
+}
+
+PanelOutcome SubDevicePanel::AnalogGauge() {
+  constexpr int kCloseFrame = 1;
+  constexpr int kPotentiometerFrame = 2;
+  PanelOutcome out;
+  const GaugeKind gauge = Gauge();
+  if (!m_ops->CloseGauge(m_number, gauge)) {
+    out.FocusFrame = kCloseFrame;
+    return out;
+  }
+  if (Prompts()) Prompts()->SetBusy(true);
+  WaitMs(gauge == GaugeKind::Width ? 5000 : 8000);
+  if (Prompts()) Prompts()->SetBusy(false);
+  const double v = m_ops->ReadGaugePotentiometer(m_number, gauge);
+  const bool read = v != kNoGaugeValue;
+  if (read) out.Result = core::FormatNumber(v, "0");
+  // The gauge is released even when nothing could be read: a failed reading
+  // never leaves it clamped on the part.
+  const bool opened = m_ops->OpenGauge(m_number, gauge, true);
+  if (!read) {
+    out.FocusFrame = kPotentiometerFrame;
+  } else if (!opened) {
+    out.FocusFrame = 0;
+  }
+  out.Done = read && opened;
+  return out;
+}
+
+PanelOutcome SubDevicePanel::DigitalGaugeRead(bool calibrate) {
+  constexpr int kPollMs = 8000;
+  constexpr int kSliceMs = 20;
+  PanelOutcome out;
+  if (!Ok()) return out;
+  const GaugeKind gauge = Gauge();
+  if (Prompts()) Prompts()->SetBusy(true);
+  if (!m_ops->StartDigitalGaugeRead(m_number, gauge)) return out;
+  std::optional<int> count;
+  const std::int64_t start = m_clock->MonotonicMs();
+  while (!count && m_clock->MonotonicMs() - start < kPollMs) {
+    const DigitalGaugeSample sample = m_ops->SampleDigitalGauge(m_index);
+    if (sample.What == DigitalGaugeSample::State::NotAnswering) break;
+    if (sample.What == DigitalGaugeSample::State::Count) {
+      count = sample.Value;
+      break;
+    }
+    m_events->PumpEvents();
+    m_clock->SleepMs(kSliceMs);
+  }
+  if (Prompts()) Prompts()->SetBusy(false);
+  if (!count) {
+    if (Prompts()) Prompts()->Message("Error Reading Gauge - Check connections", "");
+    return out;
+  }
+  const double mm = *count * kMmPerGaugeCount;
+  if (calibrate) {
+    m_ops->SetGaugeStroke(m_number, gauge, mm);
+    out.Stroke = core::FormatNumber(mm, "0.0");
+  } else {
+    const double reading = std::max(0.0, m_ops->GaugeStroke(m_number, gauge) - mm);
+    m_ops->SetGaugeReading(m_number, gauge, reading);
+    out.Result = core::FormatNumber(reading, "0.0");
+  }
+  out.Done = true;
+  return out;
+}
 
 }  // namespace teska::cell

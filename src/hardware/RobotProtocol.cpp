@@ -169,8 +169,9 @@ void IoLayer::ReadCorvin(std::int16_t device, RobotStatus& s) {
   const S mode = ch.Record[status::kMode];
   s[status::kControllerKind] = core::kind::kCorvin;
   s[status::kMode] = mode;
+  // The read puts the output latch back as it stands: a status poll never
+  // changes an output, whatever the teach mode.
   const std::uint8_t a = ch.OutputLatch;
-  if (mode == 0) ch.OutputLatch = 255;
   if (s[status::kConnection] == connection::kNotConnected) s[status::kConnection] = connection::kOnline;
   int b = 0;
   int c = 0;

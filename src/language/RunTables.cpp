@@ -108,8 +108,19 @@ void RunTables::SetReceived(int port, std::string text) {
 }
 
 void RunTables::RefreshLiveRows(const core::Workcell& cell, ExecutionDevices& devices) {
-  RefreshGaugeRows(cell, devices, WidthGauges, Status);
-  RefreshGaugeRows(cell, devices, HeightGauges, Status);
+  // In the status window's order: sensors, index tables, gauges, dispensers.
+  constexpr int kSensorSlot = 0;
+  for (PeripheralEntry& s : DigitalSensors) {
+    const auto input = ReadWiredInput(cell, devices, s.SubDevice, kSensorSlot);
+    s.State = static_cast<std::int16_t>(input.value_or(0));
+    Status.SetValue(s.StatusRow, OnOffText(input));
+  }
+  for (PeripheralEntry& s : AnalogSensors) {
+    const auto wire = WireOf(cell, s.SubDevice, kSensorSlot);
+    const auto value = wire ? devices.ReadAnalog(wire->Device, wire->Line) : std::nullopt;
+    s.State = static_cast<std::int16_t>(value.value_or(0));
+    Status.SetValue(s.StatusRow, value ? std::to_string(*value) : std::string("Not Connected"));
+  }
   constexpr int kZeroSensor = 4;
   for (IndexTableEntry& t : IndexTables) {
     const auto input = ReadWiredInput(cell, devices, t.SubDevice, kZeroSensor);
@@ -117,6 +128,8 @@ void RunTables::RefreshLiveRows(const core::Workcell& cell, ExecutionDevices& de
     Status.SetValue(t.StatusRow, OnOffText(input));
     Status.SetValue(t.StatusRow + 1, t.Position < 0 ? std::string("Uninitialised") : NumberText(t.Position));
   }
+  RefreshGaugeRows(cell, devices, WidthGauges, Status);
+  RefreshGaugeRows(cell, devices, HeightGauges, Status);
   constexpr int kFreeInput = 1;
   for (PeripheralEntry& d : Dispensers) {
     const auto input = ReadWiredInput(cell, devices, d.SubDevice, kFreeInput);

@@ -110,7 +110,10 @@ struct RunTables {
   void SetCounter(int n, std::int16_t value);
   void SetLoopValue(int slot, std::int32_t value);
   void SetReceived(int port, std::string text);
-  // Rewrites the sensor, gauge, index-table and dispenser rows from the devices.
+  // Rewrites the live rows from the devices, in the status window's order:
+  // digital sensors ("ON", "OFF" or "Not Connected"), analog sensors (the
+  // value or "Not Connected"), index tables, width gauges, height gauges,
+  // dispensers. A row changes only when its text does.
   void RefreshLiveRows(const core::Workcell& cell, ExecutionDevices& devices);
 };
 

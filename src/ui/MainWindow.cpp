@@ -26,6 +26,9 @@
 #include "platform/HelpBrowser.h"
 #include "platform/QtText.h"
 #include "platform/X11KeystrokeSink.h"
+#include "session/PanelPeripherals.h"
+#include "session/Peripherals.h"
+#include "session/StatusWindow.h"
 #include "ui/Dialogs.h"
 #include "ui/MdiChild.h"
 #include "ui/MenuCommands.h"
@@ -36,6 +39,9 @@
 #include "ui/cell/AddressDialog.h"
 #include "ui/cell/CellDefinitionView.h"
 #include "ui/cell/CellMenuActions.h"
+#include "ui/cell/ExpanderView.h"
+#include "ui/cell/InterfaceTestPanel.h"
+#include "ui/cell/StatusWindowView.h"
 #include "ui/cell/SubDevicePanelDialog.h"
 #include "ui/execution/ExecutionWindow.h"
 #include "ui/execution/RunController.h"
@@ -136,6 +142,10 @@ MainWindow::~MainWindow() {
   m_host.Target = nullptr;
   m_session.SetRobotDialogs(nullptr);
   disconnect(m_mdi, nullptr, this, nullptr);
+  // The status window's model goes with this window's members: its view first.
+  if (m_status) {
+    if (MdiChild* child = ChildOf(*m_status)) delete child;
+  }
 }
 
 platform::HelpBrowser& MainWindow::Help() {
@@ -178,6 +188,19 @@ void MainWindow::FirstActivation() {
   // The USB I/O layer first: find the modules or run offline.
   m_session.StartHardware();
   m_run = AttachRunController(*this);
+  m_commands->DeviceConnected = [this](int entry) { return ConnectionOf(entry) != 0; };
+  language::Interpreter& run = m_run->Interpreter();
+  m_status = std::make_unique<session::StatusWindow>(run.Tables(), run.Devices());
+  m_status->SetCell(m_cell);
+  m_panelOps = std::make_unique<session::PanelPeripherals>(*m_cell, m_session.Io(), m_session.Peripherals());
+  m_status->Resized = [this] {
+    if (StatusWindowView* view = StatusView()) view->ApplySettings();
+  };
+  // The live rows before every tick of a run, and the grid after each rebuild.
+  m_run->BeforeTick = [this] { RefreshStatusWindow(); };
+  connect(m_run, &RunController::StatusListRebuilt, this, [this] {
+    if (StatusWindowView* view = StatusView()) view->Refresh();
+  });
 
   // Settings, demo files, palette, level, tables, colours, options and font.
   core::StartupEnvironment env;
@@ -215,6 +238,8 @@ core::WindowModel* MainWindow::ActiveModel() const {
 void MainWindow::AfterFileRead(bool projectRead) {
   core::Workcell& cell = *m_cell;
   if (cell.OperatingLevel != 1) RefreshCellGrid();
+  // The status window follows the option the project or settings hold.
+  ShowStatusWindow(cell.Options[core::option::kShowWorkcellStatus] != 0);
   if (projectRead) ApplyStoredPlacements();
   // The first CNC window, else the first robot window, else the expander
   // window, else the cell definition window comes to the front.
@@ -243,10 +268,16 @@ void MainWindow::StorePlacements() {
     p = {Percent(g.left(), area.width()), Percent(g.top(), area.height()), Percent(g.width(), area.width()),
          Percent(g.height(), area.height())};
   }
+  if (m_status && m_status->Loaded()) m_cell->OtherPlacements["Status"] = m_status->SavedPlacement;
 }
 
 void MainWindow::ApplyStoredPlacements() {
   const QSize area = m_mdi->viewport()->size();
+  if (m_status) {
+    const auto it = m_cell->OtherPlacements.find("Status");
+    m_status->SavedPlacement =
+        it != m_cell->OtherPlacements.end() ? it->second : std::array<std::int16_t, 4>{};
+  }
   for (auto& [model, child] : m_children) {
     const auto& p = model->SavedPlacement;
     if (p == std::array<std::int16_t, 4>{}) continue;  // nothing stored: the default layout stays
@@ -363,6 +394,21 @@ void MainWindow::RegisterViews() {
     auto* editor = dynamic_cast<robots::RobotProgramEditor*>(&window);
     return editor ? CreateRobotView(*editor, m_gate, nullptr) : nullptr;
   });
+  m_views.Register(core::WindowKind::Status, [this](core::WindowModel& window) -> QWidget* {
+    if (&window != m_status.get() || !m_run) return nullptr;
+    auto* view = new StatusWindowView(m_run->Interpreter().Tables().Status, *m_cell);
+    m_service->JoinPanelTick(view, [this] { RefreshStatusWindow(); });
+    return view;
+  });
+  m_views.Register(core::WindowKind::Expander, [this](core::WindowModel& window) -> QWidget* {
+    auto* view = new ExpanderView(
+        window, *m_cell, [this](int entry) { return ConnectionOf(entry); }, m_gate);
+    view->CaptionChanged = [this, &window] {
+      if (MdiChild* child = ChildOf(window)) child->RefreshCaption();
+    };
+    view->Tick();
+    return view;
+  });
   m_views.SetFallback([this](core::WindowModel& window) { return CreatePlaceholderGrid(window); });
 }
 
@@ -422,11 +468,17 @@ void MainWindow::WindowLoaded(core::WindowModel& window) {
   m_mdi->addSubWindow(child);
   m_children[&window] = child;
   PlaceWindow(*child);
-  if (m_replacingProject) {
+  // An expander window stands for its board and opens minimised.
+  const bool minimised = window.Kind() == core::WindowKind::Expander;
+  if (m_replacingProject && !minimised) {
     m_unshown.emplace_back(child);
     return;
   }
-  child->show();
+  if (minimised) {
+    child->showMinimized();
+  } else {
+    child->show();
+  }
   if (m_service) m_service->WindowsChanged();
   RefreshWindowMenus();
 }
@@ -507,6 +559,59 @@ void MainWindow::WindowUnloaded(core::WindowModel& window) {
 
 void MainWindow::SetMainTitle(std::string_view title) { setWindowTitle(Q(title)); }
 
+StatusWindowView* MainWindow::StatusView() const {
+  MdiChild* child = m_status ? ChildOf(*m_status) : nullptr;
+  return child ? qobject_cast<StatusWindowView*>(child->widget()) : nullptr;
+}
+
+void MainWindow::ShowStatusWindow(bool show) {
+  if (!m_status) return;
+  // Single-device operation has no status list and no status window.
+  if (!show || m_cell->OperatingLevel == 1) {
+    m_cell->UnloadWindow(*m_status);
+    return;
+  }
+  if (m_status->Loaded()) return;
+  RebuildStatusTables();
+  m_status->Refresh();
+  m_cell->LoadWindow(*m_status);
+  RefreshStatusWindow();
+}
+
+void MainWindow::CloseStatusWindow() {
+  if (m_status) m_cell->UnloadWindow(*m_status);
+}
+
+void MainWindow::RefreshStatusWindow() {
+  if (!m_status || !m_status->Loaded()) return;
+  m_status->Refresh();
+  if (StatusWindowView* view = StatusView()) view->Refresh();
+}
+
+std::int16_t MainWindow::ConnectionOf(int entry) {
+  if (entry < 0 || entry >= static_cast<int>(m_cell->Devices.size()) || entry >= hardware::kChannelCount)
+    return 0;
+  // An arm without a module reads as not connected: reading it would be a
+  // port fault.
+  if (!session::ChannelReachable(m_session.Io(), static_cast<std::int16_t>(entry))) return 0;
+  hardware::RobotStatus status{};
+  m_session.Io().ReadRobotStatus(static_cast<std::int16_t>(entry), status);
+  return status[hardware::status::kConnection];
+}
+
+void MainWindow::OpenTestPanel(int entry) {
+  if (entry < 0 || entry >= static_cast<int>(m_cell->Devices.size()) || entry >= hardware::kChannelCount)
+    return;
+  hardware::RobotStatus status{};
+  if (session::ChannelReachable(m_session.Io(), static_cast<std::int16_t>(entry)))
+    m_session.Io().ReadRobotStatus(static_cast<std::int16_t>(entry), status);
+  const auto layout = TestPanelLayout(m_cell->Devices[static_cast<std::size_t>(entry)].Kind,
+                                      status[hardware::status::kControllerKind]);
+  InterfaceTestPanel panel(m_session.Io(), *m_cell, m_prompts, entry, layout, this, m_service.get());
+  CentreDialog(panel, *this);
+  panel.exec();
+}
+
 void MainWindow::RebuildStatusTables() {
   if (m_run) m_run->Interpreter().RebuildStatusList();
 }
@@ -523,7 +628,12 @@ void MainWindow::OpenSubDevicePanel(int index) {
     }
     return status[hardware::status::kControllerKind];
   };
-  ui::OpenSubDevicePanel(*m_cell, index, this, reported);
+  PanelContext context;
+  context.Operations = m_panelOps.get();
+  context.Clock = &m_session.Clock();
+  context.Events = &m_pump;
+  context.Service = m_service.get();
+  ui::OpenSubDevicePanel(*m_cell, index, this, reported, context);
 }
 
 void MainWindow::RefreshCellGrid() {
@@ -594,6 +704,7 @@ void MainWindow::BroadcastResize() {
     StyleContent(child->widget());
     if (auto* view = qobject_cast<CellDefinitionView*>(child->widget())) view->ApplySettings();
     if (auto* view = qobject_cast<SubroutineView*>(child->widget())) view->ApplySettings();
+    if (auto* view = qobject_cast<StatusWindowView*>(child->widget())) view->ApplySettings();
   }
   // The subroutine grids' selected and running rows take the new colours too.
   if (m_run) m_run->RestyleGrids();
@@ -658,6 +769,12 @@ bool MainWindow::UserMayClose(core::WindowModel& window) {
     }
     case core::WindowKind::CellDefinition:
       m_prompts.Message("Cell Definition window can't be deleted");
+      return false;
+    case core::WindowKind::Status:
+      // Closing it by hand switches the option off; the window is unloaded
+      // from code once the close event is over.
+      m_cell->Options[core::option::kShowWorkcellStatus] = 0;
+      QTimer::singleShot(0, this, [this] { ShowStatusWindow(false); });
       return false;
     default: return true;
   }

@@ -36,11 +36,16 @@ class RobotDialogs;
 namespace teska::platform {
 class HelpBrowser;
 }
+namespace teska::session {
+class PanelPeripherals;
+class StatusWindow;
+}  // namespace teska::session
 
 namespace teska::ui {
 
 class MdiChild;
 class MenuCommands;
+class StatusWindowView;
 class RunController;
 class ServiceWindow;
 class TickGate;
@@ -153,6 +158,17 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   std::optional<int> HelpTopicOfActiveWindow() const;
   void ShowContextHelp();
 
+  // The Workcell Status window: shown or closed (Options item 1), its live
+  // rows refreshed and redrawn. The model exists from the first activation.
+  session::StatusWindow* StatusWindowModel() const { return m_status.get(); }
+  StatusWindowView* StatusView() const;
+  void ShowStatusWindow(bool show);
+  void RefreshStatusWindow();
+  // The interface test panel of a device entry, modal; returns when it closes.
+  void OpenTestPanel(int entry);
+  // Status entry 22 of a device entry as it reads now.
+  std::int16_t ConnectionOf(int entry);
+
   // Runs the first activation now (normally started when the window is first shown).
   void FirstActivation();
 
@@ -184,6 +200,7 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   void WindowLoaded(core::WindowModel& window) override;
   void WindowUnloaded(core::WindowModel& window) override;
   void SetMainTitle(std::string_view title) override;
+  void CloseStatusWindow() override;
   void OpenSubDevicePanel(int index) override;
   void RefreshCellGrid() override;
   void RebuildStatusTables() override;
@@ -225,6 +242,8 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   RunController* m_run = nullptr;
   // Manual Control, jam and zeroing dialogs of the robot windows.
   std::unique_ptr<robots::RobotDialogs> m_robotDialogs;
+  std::unique_ptr<session::StatusWindow> m_status;
+  std::unique_ptr<session::PanelPeripherals> m_panelOps;
   bool m_menusQueued = false;
   bool m_replacingProject = false;
   std::vector<QPointer<MdiChild>> m_unshown;

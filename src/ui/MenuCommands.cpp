@@ -188,13 +188,20 @@ void MenuCommands::OptionsMenu(int index) {
     case core::menu::kTestWorkcell: {
       const int entry = ActiveDeviceEntry();
       if (entry < 0) break;
-      if (DeviceConnected(entry)) break;  // the test panels come with the cell's panels
+      if (DeviceConnected(entry)) {
+        m_main.OpenTestPanel(entry);
+        break;
+      }
       m_main.Prompts().Message(cell.Devices[static_cast<std::size_t>(entry)].Name + " is not connected",
                                "Test Workcell");
       break;
     }
     case core::option::kAutosizeFonts: m_main.BroadcastResize(); break;
-    // Graphics, status window and cue cards appear as their windows are built;
+    // On: the status list is rebuilt and the window shown; off: it closes.
+    case core::option::kShowWorkcellStatus:
+      m_main.ShowStatusWindow(cell.Options[core::option::kShowWorkcellStatus] != 0);
+      break;
+    // Graphics and cue cards appear as their windows are built;
     // the switch itself is kept and saved at shut-down.
     default: break;
   }

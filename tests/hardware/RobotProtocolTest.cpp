@@ -131,8 +131,18 @@ TEST_F(HardwareTest, CorvinReadsAsConnectedAndOnlineWithItsAxesFromTheController
                          "W(3,7)", "W(2,1)", "W(3,129)", "R(1)",     "W(3,130)", "R(1)",     "W(3,0)"};
   EXPECT_EQ(Traffic(t.begin(), t.begin() + 14), axis0);
   EXPECT_EQ(t.size(), 14u + 5u * 12u);
-  // Mode 0 turns the latch to 255 from the next poll on.
-  EXPECT_EQ(m_io.ChannelAt(0).OutputLatch, 255);
+}
+
+TEST_F(HardwareTest, CorvinPollsNeverChangeItsOutputs) {
+  StartCorvinAndOsprane();
+  m_io.SetDeviceOutput(0, 2, 1);
+  for (const std::int16_t mode : {0, 1, 5}) {
+    m_io.SetTeachMode(0, mode);
+    RobotStatus s{};
+    for (int poll = 0; poll < 3; ++poll) m_io.ReadRobotStatus(0, s);
+    EXPECT_EQ(m_io.ChannelAt(0).OutputLatch, 0x04) << "mode " << mode;
+    EXPECT_EQ(m_modules.Corvin(0)->OutputLatch(), 0x04) << "mode " << mode;
+  }
 }
 
 TEST_F(HardwareTest, CorvinInPositionThresholds) {

@@ -476,6 +476,7 @@ TEST_F(InterpreterTest, StatusListRowsFollowTheProgramAndTheCell) {
     return std::string("(no row)");
   };
   EXPECT_EQ(value("Flag 3"), "Set");
+  EXPECT_EQ(value("Digital Sensor 1"), "Not Connected") << "sensors are refreshed before every step too";
   EXPECT_EQ(value("Width Gauge 1"), "Not Connected") << "its Out line is not wired";
   EXPECT_EQ(value("Width Gauge 1", 1), "95.0") << "the stroke starts at 95";
   EXPECT_EQ(value("Index Table 1", 1), "Uninitialised");

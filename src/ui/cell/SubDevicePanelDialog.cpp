@@ -1,16 +1,20 @@
 #include "ui/cell/SubDevicePanelDialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "platform/QtText.h"
 #include "ui/Dialogs.h"
+#include "ui/ServiceWindow.h"
 
 namespace teska::ui {
 
@@ -21,6 +25,19 @@ namespace {
 // A panel has a title bar and nothing to close it with but its buttons.
 constexpr Qt::WindowFlags kNoControlBox = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
 
+QString ButtonText(cell::PanelButton button) {
+  switch (button) {
+    case cell::PanelButton::Start: return QStringLiteral("Start");
+    case cell::PanelButton::Stop: return QStringLiteral("Stop");
+    case cell::PanelButton::Increment: return QStringLiteral("Increment");
+    case cell::PanelButton::Zero: return QStringLiteral("Zero");
+    case cell::PanelButton::Dispense: return QStringLiteral("Dispense");
+    case cell::PanelButton::Gauge: return QStringLiteral("Gauge");
+    case cell::PanelButton::Calibrate: return QStringLiteral("Calibrate");
+  }
+  return {};
+}
+
 QStringList ListOf(const std::vector<std::string>& texts) {
   QStringList list;
   for (const std::string& t : texts) list << Q(t);
@@ -29,7 +46,8 @@ QStringList ListOf(const std::vector<std::string>& texts) {
 
 }  // namespace
 
-SubDevicePanelDialog::SubDevicePanelDialog(cell::SubDevicePanel& panel, QWidget* parent)
+SubDevicePanelDialog::SubDevicePanelDialog(cell::SubDevicePanel& panel, QWidget* parent,
+                                           ServiceWindow* service)
     : QDialog(parent, kNoControlBox), m_panel(panel) {
   setObjectName(QStringLiteral("SubDevicePanel"));
   setWindowTitle(Q(panel.Caption()));
@@ -67,10 +85,52 @@ SubDevicePanelDialog::SubDevicePanelDialog(cell::SubDevicePanel& panel, QWidget*
       ShowFrame(i);
     });
     if (w.Lines) {
-      connect(w.Lines, &QComboBox::activated, this,
-              [this, i](int listIndex) { m_panel.ChooseLine(m_panel.Frames()[i], listIndex); });
+      connect(w.Lines, &QComboBox::activated, this, [this, i](int listIndex) {
+        m_panel.ChooseLine(m_panel.Frames()[i], listIndex);
+        Tick();
+      });
     }
     ShowFrame(i);
+  }
+
+  // The live field, the gauges' "Stroke" and "Result" boxes and the buttons
+  // that try the peripheral.
+  auto* fields = new QHBoxLayout;
+  if (panel.LiveFrame() >= 0) {
+    m_live = new QLabel(QStringLiteral("Not Connected"), this);
+    m_live->setObjectName(QStringLiteral("LiveField"));
+    m_live->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_live->setMinimumWidth(110);
+    m_live->setAlignment(Qt::AlignCenter);
+    fields->addWidget(m_live);
+  }
+  const auto box = [this, fields](const QString& name, const std::string& text) {
+    auto* label = new QLabel(name, this);
+    auto* edit = new QLineEdit(Q(text), this);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    edit->setMaximumWidth(90);
+    label->setBuddy(edit);
+    fields->addWidget(label);
+    fields->addWidget(edit);
+    return edit;
+  };
+  if (panel.HasStrokeField()) m_stroke = box(QStringLiteral("Stroke"), panel.StoredStroke());
+  if (panel.HasResultField()) {
+    m_result = box(QStringLiteral("Result"), panel.StoredReading());
+    // The analog gauge's box appears with its first reading.
+    if (!panel.HasStrokeField()) {
+      m_result->setVisible(false);
+      m_result->setText({});
+    }
+  }
+  fields->addStretch();
+  for (const cell::PanelButton b : panel.Buttons()) {
+    auto* button = new QPushButton(ButtonText(b), this);
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, [this, b] { Press(b); });
+    fields->addWidget(button);
+    m_buttons.emplace_back(b, button);
   }
 
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -85,7 +145,46 @@ SubDevicePanelDialog::SubDevicePanelDialog(cell::SubDevicePanel& panel, QWidget*
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
+  layout->addLayout(fields);
   layout->addLayout(buttons);
+
+  if (m_live) {
+    Tick();
+    if (service) service->JoinPanelTick(this, [this] { Tick(); });
+  }
+}
+
+QPushButton* SubDevicePanelDialog::Button(cell::PanelButton button) const {
+  for (const auto& [b, widget] : m_buttons)
+    if (b == button) return widget;
+  return nullptr;
+}
+
+void SubDevicePanelDialog::Tick() {
+  // Not while a button waits for its peripheral: the panel reads its lines then.
+  if (!m_live || m_ticking || m_panel.Busy()) return;
+  m_ticking = true;
+  m_live->setText(Q(m_panel.LiveText()));
+  m_ticking = false;
+}
+
+void SubDevicePanelDialog::Press(cell::PanelButton button) {
+  if (m_panel.Busy()) return;
+  // The window is disabled while the peripheral works, the pointer an hourglass.
+  QPointer<SubDevicePanelDialog> self(this);
+  setEnabled(false);
+  const cell::PanelOutcome out = m_panel.Press(button);
+  if (!self) return;
+  setEnabled(true);
+  if (out.Result && m_result) {
+    m_result->setText(Q(*out.Result));
+    m_result->setVisible(true);
+  }
+  if (out.Stroke && m_stroke) m_stroke->setText(Q(*out.Stroke));
+  if (out.FocusFrame >= 0 && out.FocusFrame < static_cast<int>(m_frames.size())) {
+    m_frames[static_cast<std::size_t>(out.FocusFrame)].Devices->setFocus();
+  }
+  Tick();
 }
 
 void SubDevicePanelDialog::ShowFrame(std::size_t i) {
@@ -95,6 +194,7 @@ void SubDevicePanelDialog::ShowFrame(std::size_t i) {
     const QSignalBlocker block(w.Devices);
     w.Devices->setCurrentIndex(m_panel.SelectedDevice(frame));
   }
+  if (m_live && static_cast<int>(i) == m_panel.LiveFrame()) Tick();
   if (!w.Lines) return;
   const QSignalBlocker block(w.Lines);
   w.Lines->clear();
@@ -113,10 +213,12 @@ void SubDevicePanelDialog::reject() {
 }
 
 void OpenSubDevicePanel(core::Workcell& cell, int index, QWidget* parent,
-                        cell::SubDevicePanel::ReportedKind reportedKind) {
+                        cell::SubDevicePanel::ReportedKind reportedKind, PanelContext context) {
   if (index < 0 || index >= static_cast<int>(cell.SubDevices.size())) return;
   cell::SubDevicePanel panel(cell, index, std::move(reportedKind));
-  SubDevicePanelDialog dialog(panel, parent);
+  if (context.Operations && context.Clock && context.Events)
+    panel.Connect(*context.Operations, *context.Clock, *context.Events);
+  SubDevicePanelDialog dialog(panel, parent, context.Service);
   if (parent) CentreDialog(dialog, *parent->window());
   dialog.exec();
 }

@@ -125,6 +125,7 @@ bool RunController::Tick() { return m_gate && m_tickId != 0 && m_gate->Fire(m_ti
 void RunController::RunTick() {
   if (!m_run.Running()) return;
   if (m_window) m_window->SetEmergencyStopEnabled(m_run.EmergencyStopEnabled());
+  if (BeforeTick) BeforeTick();
   m_run.Tick();
 }
 

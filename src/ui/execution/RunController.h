@@ -66,6 +66,8 @@ class RunController : public QObject {
   // One tick of the run's timer, through the gate; true when it ran (a held or
   // refused tick does not).
   bool Tick();
+  // Runs before every tick of a run (the status window's live rows).
+  std::function<void()> BeforeTick;
   // Whether the run's 100 ms timer is switched on (from the first activation of
   // the execution window until a pause or the end).
   bool TimerActive() const { return m_timerActive; }
