@@ -112,9 +112,16 @@ int SimulatedUsbModules::QuickUsbFindModules(char* buffer, std::uint32_t length)
 
 int SimulatedUsbModules::QuickUsbOpen(UsbHandle& handle, const char* name) {
   const std::string_view wanted = name != nullptr ? std::string_view(name) : std::string_view();
-  const auto it = std::find_if(m_modules.begin(), m_modules.end(),
-                               [&](const Module& m) { return name != nullptr && m.Name == wanted; });
+  // A device's accesses come in runs of one module: that one is tried first.
+  auto it = m_modules.end();
+  if (name != nullptr && m_lastOpened < m_modules.size() && m_modules[m_lastOpened].Name == wanted) {
+    it = m_modules.begin() + static_cast<std::ptrdiff_t>(m_lastOpened);
+  } else {
+    it = std::find_if(m_modules.begin(), m_modules.end(),
+                      [&](const Module& m) { return name != nullptr && m.Name == wanted; });
+  }
   const int index = it == m_modules.end() ? -1 : static_cast<int>(it - m_modules.begin());
+  if (index >= 0) m_lastOpened = static_cast<std::size_t>(index);
   Record(Op::Open, index, 0, 0);
   if (index < 0 || Fails(Op::Open)) return 0;
   ++it->OpenCount;

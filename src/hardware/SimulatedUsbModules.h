@@ -102,6 +102,7 @@ class SimulatedUsbModules : public UsbModuleLibrary {
   void Record(Op op, int module, std::uint16_t port, std::uint8_t value);
 
   std::vector<Module> m_modules;
+  std::size_t m_lastOpened = 0;
   LineListener* m_listener = nullptr;
   // A ring of at most kMaxLog accesses; once full, m_logStart is the oldest.
   std::vector<Access> m_log;
