@@ -80,7 +80,10 @@ void MainWindowTest::levelOneHasNoCellDefinition() {
   // Single-device mode: only the window of the configured device (a Corvin by default).
   const auto children = w->Mdi()->subWindowList();
   QCOMPARE(children.size(), 1);
-  QCOMPARE(children[0]->windowTitle(), QStringLiteral("CORVIN"));
+  // Its caption follows the arm's state once the window has ticked.
+  QVERIFY2(children[0]->windowTitle().startsWith(QStringLiteral("CORVIN")),
+           qPrintable(children[0]->windowTitle()));
+  QCOMPARE(children[0], w->ChildOf(*w->Cell().RobotWindows[0]));
 }
 
 void MainWindowTest::shutDownWritesTheUserSettings() {
