@@ -189,7 +189,10 @@ void CncProgramEditor::ClearProgram() {
   Edited();
 }
 
+// Copy and Cut with no row selected leave the clipboard as it is (their menu
+// items are disabled then, but their keys are not).
 void CncProgramEditor::Copy() {
+  if (!HasSelection()) return;
   CncTransferArea& area = *m_transfer;
   area.ClipboardBlocks.clear();
   area.ClipboardComments.assign(1, std::string());
@@ -208,10 +211,7 @@ void CncProgramEditor::Copy() {
 }
 
 void CncProgramEditor::Cut() {
-  if (!HasSelection()) {
-    m_transfer->ClipboardBlocks.clear();
-    return;
-  }
+  if (!HasSelection()) return;
   Remember();
   Copy();
   int firstRemoved = 0;

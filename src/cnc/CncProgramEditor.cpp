@@ -117,8 +117,11 @@ void CncProgramEditor::RunCommand(std::string_view word) {
     if (m_printer) Print(*m_printer);
   } else if (core::SameWord(word, "WritePrint")) {
     if (m_keys) TypeListing(*m_keys);
+  } else if (core::SameWord(word, "Resize")) {
+    if (Resized) Resized();
   }
-  // "Resize" is the view's; "GetRem" does nothing.
+  // "GetRem" does nothing.
+  if (Changed) Changed();
 }
 
 void CncProgramEditor::LoadSection(core::BinaryReader& in) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,6 +76,11 @@ class CncProgramEditor : public core::WindowModel {
   bool EnterCell(int row, int column, std::string_view text);
   // Edit > "&Edit Lock": the grid refuses cell edits while it is set.
   bool EditLock = false;
+  // Called after every window command, which may have changed the program
+  // under the window's view.
+  std::function<void()> Changed;
+  // Called on "Resize": the view takes the display settings again.
+  std::function<void()> Resized;
 
   // Row selection for Cut and Copy (Shift keys); any unshifted key clears it.
   bool IsSelected(int row) const { return Block(row).Selected != 0; }
