@@ -1,11 +1,15 @@
 // The CNC program as text: the ASCII export ("Export"), the printed listing
 // ("Print") and the copy typed into another program ("WritePrint").
+#include <optional>
 #include <string>
 
 #include "cnc/CncGrid.h"
 #include "cnc/CncProgramEditor.h"
+#include "core/BinaryIo.h"
+#include "core/Cp1252.h"
 #include "core/KeystrokeSink.h"
 #include "core/Printer.h"
+#include "core/Prompts.h"
 #include "core/Workcell.h"
 
 namespace teska::cnc {
@@ -63,6 +67,18 @@ std::string CncProgramEditor::ExportText() const {
     text += "\r\n";
   }
   return text;
+}
+
+bool CncProgramEditor::ExportToFile(core::Prompts& prompts) {
+  core::FileDialogRequest request;
+  request.Title = "ASCII File Export For " + DeviceName();
+  request.Filter = "ASCII|*.txt";
+  request.DefaultExt = "TXT";
+  const std::optional<std::string> path = prompts.SaveFile(request);
+  if (!path || path->empty()) return false;
+  const std::string text = ExportText();
+  core::WriteFileAtomically(*path, core::Utf8ToCp1252(text));
+  return true;
 }
 
 void CncProgramEditor::Print(core::Printer& printer) const {

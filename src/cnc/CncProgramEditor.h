@@ -20,6 +20,7 @@ namespace teska::core {
 struct WindowFactory;
 class Printer;
 class KeystrokeSink;
+class Prompts;
 }  // namespace teska::core
 
 namespace teska::cnc {
@@ -107,6 +108,10 @@ class CncProgramEditor : public core::WindowModel {
 
   // The export text: each row's non-empty cells at the layout's columns.
   std::string ExportText() const;
+  // File > "&Export...": asks for the text file and writes the program there
+  // through "Export". False when the user cancelled. A file that cannot be
+  // written throws, and an existing file is then left as it was.
+  bool ExportToFile(core::Prompts& prompts);
   void Print(core::Printer& printer) const;
   void TypeListing(core::KeystrokeSink& keys) const;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,9 +9,12 @@
 #include "cnc/CncProgramEditor.h"
 #include "cnc/CncTransferArea.h"
 #include "core/BinaryIo.h"
+#include "core/Cp1252.h"
 #include "core/KeystrokeSink.h"
 #include "core/Printer.h"
 #include "core/Workcell.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TempFolder.h"
 
 using namespace teska;
 using namespace teska::cnc;
@@ -322,6 +326,62 @@ TEST_F(CncEditingTest, ExportPutsEachCellAtItsColumn) {
   EXPECT_EQ(mill.ExportText().substr(0, mill.ExportText().find("N2")),
             "N1" + std::string(56, ' ') + "F12345\r\n" + std::string(62, ' ') + "S8 T1.00  D1" +
                 std::string(9, ' ') + ";start\r\n");
+}
+
+TEST_F(CncEditingTest, ExportAsksForTheFileAndWritesTheText) {
+  CncProgramEditor& e = Install(core::kind::kQuarnMill);
+  e.EnterCell(1, kMillComment, "Fr\xC3\xA4se");  // UTF-8 in memory, the code page in the file
+  teska::testing::TempFolder dir;
+  const auto path = dir.File("part.txt");
+  teska::testing::ScriptedPrompts prompts;
+  prompts.ExpectInput("ASCII File Export For QUARN MILL", std::nullopt)
+      .ExpectInput("ASCII File Export For QUARN MILL", path.string());
+  EXPECT_FALSE(e.ExportToFile(prompts));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(e.ExportToFile(prompts));
+  EXPECT_TRUE(prompts.Done());
+  const core::Bytes bytes = core::ReadWholeFile(path);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_EQ(text, core::Utf8ToCp1252(e.ExportText()));
+  EXPECT_NE(text.find(";Fr\xE4se\r\n"), std::string::npos);
+
+  // The window command writes the same text into the file open for it.
+  core::BinaryWriter out;
+  m_cell.File = {nullptr, &out, "x.txt", core::kFileVersion};
+  e.RunCommand("export");
+  m_cell.File = {};
+  EXPECT_EQ(std::string(out.Data().begin(), out.Data().end()), text);
+}
+
+struct RecordedPrinter : core::Printer {
+  std::vector<std::string> Lines{""};
+  bool IsBold = false;
+  void Print(int column, std::string_view text) override {
+    std::string& line = Lines.back();
+    if (line.size() < static_cast<std::size_t>(column - 1))
+      line.resize(static_cast<std::size_t>(column - 1), ' ');
+    line += IsBold ? "*" + std::string(text) + "*" : std::string(text);
+  }
+  void EndLine() override { Lines.emplace_back(); }
+  void SetBold(bool on) override { IsBold = on; }
+  bool Bold() const override { return IsBold; }
+  void SetUnderline(bool) override {}
+  void NewPage() override {}
+  void EndJob() override {}
+};
+
+TEST_F(CncEditingTest, PrintShiftsTheColumnsByTheMargin) {
+  CncProgramEditor& e = Install(core::kind::kQuarnLathe);
+  m_cell.PrinterIndent = 3;
+  m_cell.CncMachines.at(static_cast<std::size_t>(e.Slot())).FileName = "/p/a.ncl";
+  e.EnterCell(1, e.ColumnCount(), "end");
+  RecordedPrinter printer;
+  e.Print(printer);
+  ASSERT_EQ(printer.Lines.size(), 5u);
+  EXPECT_EQ(printer.Lines[0], "");
+  EXPECT_EQ(printer.Lines[1], "  *QUARN LATHE* /p/a.ncl");
+  EXPECT_EQ(printer.Lines[3].substr(0, 31), "   N1            XHome     ZHom");
+  EXPECT_EQ(printer.Lines[3].substr(90), "end");
 }
 
 struct RecordedKeys : core::KeystrokeSink {
