@@ -100,9 +100,19 @@ bool CncProgramEditor::HasSelection() const {
 // --- Edits -------------------------------------------------------------------------------
 
 void CncProgramEditor::Remember() {
-  m_undo.push_back(Take());
-  if (m_undo.size() > kUndoDepth) m_undo.erase(m_undo.begin());
   m_redo.clear();
+  m_undo.push_back(Take());
+  const auto bytes = [](const Snapshot& s) {
+    std::size_t n = s.Program.Blocks.size() * sizeof(CncBlock);
+    for (const std::string& c : s.Program.Comments) n += c.size() + sizeof(std::string);
+    return n;
+  };
+  std::size_t total = 0;
+  for (const Snapshot& s : m_undo) total += bytes(s);
+  while (m_undo.size() > 1 && (m_undo.size() > kUndoDepth || total > kUndoBytes)) {
+    total -= bytes(m_undo.front());
+    m_undo.erase(m_undo.begin());
+  }
 }
 
 void CncProgramEditor::Edited() {

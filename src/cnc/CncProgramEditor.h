@@ -171,8 +171,11 @@ class CncProgramEditor : public core::WindowModel {
   std::vector<Snapshot> m_redo;
 };
 
-// The most edits a window can undo.
+// The most edits a window can undo, and the memory its history may hold: the
+// history keeps whole programs, and an imported program can run to millions of
+// blocks; the last edit can always be undone.
 inline constexpr std::size_t kUndoDepth = 100;
+inline constexpr std::size_t kUndoBytes = std::size_t{64} << 20;
 
 // Makes the factory create a CncProgramEditor for every CNC window, each handed
 // the session's services (which must outlive the windows).

@@ -309,6 +309,18 @@ TEST_F(CncEditingTest, UndoAndRedoWalkEveryEditBackAndForth) {
   }
   EXPECT_EQ(undone, kUndoDepth);
   EXPECT_EQ(e.CellText(1, kG), "04");
+
+  // A large program keeps fewer steps, but always the last one.
+  CncProgram big = CncProgram::New(core::kind::kQuarnMill);
+  big.Blocks.resize(kUndoBytes / sizeof(CncBlock) / 3 + 1);
+  e.SetProgram(big);
+  for (int i = 0; i < 5; ++i) e.EnterCell(1, kG, std::to_string(i));
+  undone = 0;
+  while (e.CanUndo()) {
+    e.Undo();
+    ++undone;
+  }
+  EXPECT_EQ(undone, 2u);
 }
 
 TEST_F(CncEditingTest, ExportPutsEachCellAtItsColumn) {
