@@ -5,7 +5,13 @@
 #include <stdexcept>
 #include <utility>
 
+#include "cnc/CncGrid.h"
 #include "cnc/CncSection.h"
+#include "cnc/CncTransferArea.h"
+#include "core/Cp1252.h"
+#include "core/KeystrokeSink.h"
+#include "core/Printer.h"
+#include "core/Text.h"
 #include "core/Workcell.h"
 
 namespace teska::cnc {
@@ -26,8 +32,26 @@ core::BinaryWriter& FileWriter(const core::WindowModel& window) {
 
 }  // namespace
 
-CncProgramEditor::CncProgramEditor()
-    : core::WindowModel(core::WindowKind::Cnc), m_program(CncProgram::New(core::kind::kQuarnMill)) {}
+CncProgramEditor::CncProgramEditor(const CncWindowServices& services)
+    : core::WindowModel(core::WindowKind::Cnc), m_program(CncProgram::New(core::kind::kQuarnMill)) {
+  SetServices(services);
+}
+
+CncProgramEditor::~CncProgramEditor() = default;
+
+void CncProgramEditor::SetServices(const CncWindowServices& services) {
+  SetTransferArea(services.TransferArea);
+  m_printer = services.Printer;
+  m_keys = services.Keystrokes;
+}
+
+void CncProgramEditor::SetTransferArea(CncTransferArea* area) {
+  if (!area) {
+    if (!m_ownArea) m_ownArea = std::make_unique<CncTransferArea>();
+    area = m_ownArea.get();
+  }
+  m_transfer = area;
+}
 
 std::int16_t CncProgramEditor::MachineKind() const {
   const core::Workcell* cell = Cell();
@@ -44,6 +68,8 @@ void CncProgramEditor::SetProgram(CncProgram program) {
   m_program = std::move(program);
   m_currentRow = 1;
   m_fresh = false;
+  m_undo.clear();
+  m_redo.clear();
 }
 
 void CncProgramEditor::SetCurrentRow(int row) { m_currentRow = std::clamp(row, 1, RowCount()); }
@@ -52,6 +78,8 @@ void CncProgramEditor::Clear() {
   m_program = CncProgram::New(MachineKind());
   m_currentRow = 1;
   m_fresh = true;
+  m_undo.clear();
+  m_redo.clear();
 }
 
 void CncProgramEditor::RunCommand(std::string_view word) {
@@ -63,7 +91,37 @@ void CncProgramEditor::RunCommand(std::string_view word) {
     DummyLoadSection(FileReader(*this), Cell()->File.Version);
   } else if (core::SameWord(word, "Save")) {
     SaveSection(FileWriter(*this));
+  } else if (core::SameWord(word, "Copy")) {
+    CopyOut(true);
+  } else if (core::SameWord(word, "CopyD")) {
+    CopyOut(false);
+  } else if (core::SameWord(word, "Get")) {
+    GetIn(true);
+  } else if (core::SameWord(word, "GetD")) {
+    GetIn(false);
+  } else if (core::SameWord(word, "Paste")) {
+    PasteCommand();
+  } else if (core::SameWord(word, "Append")) {
+    AppendCommand();
+  } else if (core::SameWord(word, "Insert")) {
+    Insert();
+  } else if (core::SameWord(word, "Delete")) {
+    Delete();
+  } else if (core::SameWord(word, "Clear")) {
+    Clear();
+  } else if (core::SameWord(word, "Export")) {
+    const std::string text = ExportText();
+    const std::string bytes = core::Utf8ToCp1252(text);
+    FileWriter(*this).WriteBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  } else if (core::SameWord(word, "Print")) {
+    if (m_printer) Print(*m_printer);
+  } else if (core::SameWord(word, "WritePrint")) {
+    if (m_keys) TypeListing(*m_keys);
+  } else if (core::SameWord(word, "Resize")) {
+    if (Resized) Resized();
   }
+  // "GetRem" does nothing.
+  if (Changed) Changed();
 }
 
 void CncProgramEditor::LoadSection(core::BinaryReader& in) {
@@ -113,12 +171,8 @@ void CncProgramEditor::ResetPens(CncProgram& program) const {
   }
 }
 
-void RegisterWindows(core::WindowFactory& factory, CncTransferArea* transferArea) {
-  factory.Cnc = [transferArea](core::WindowKind) {
-    auto editor = std::make_unique<CncProgramEditor>();
-    editor->SetTransferArea(transferArea);
-    return editor;
-  };
+void RegisterWindows(core::WindowFactory& factory, const CncWindowServices& services) {
+  factory.Cnc = [services](core::WindowKind) { return std::make_unique<CncProgramEditor>(services); };
 }
 
 }  // namespace teska::cnc

@@ -1,11 +1,16 @@
 // The headless model of a CNC program window, shared by the mill and the lathe:
-// the part program with its pens and settings, the current row and the modified
-// flag. It reads and writes the CNC program section through the window command
-// channel ("Load", "LoadOld", "DummyLoad", "Save").
+// the part program with its pens and settings, the current row, the row
+// selection and the modified flag; cell entry, the Edit menu with its undo
+// history, and the window command channel (section load and save, the exchange
+// with the transfer area, export, print and typed copy).
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cnc/CncProgram.h"
 #include "core/BinaryIo.h"
@@ -13,15 +18,27 @@
 
 namespace teska::core {
 struct WindowFactory;
-}
+class Printer;
+class KeystrokeSink;
+class Prompts;
+}  // namespace teska::core
 
 namespace teska::cnc {
 
 struct CncTransferArea;
+enum class CncColumn;
+
+// What every CNC window shares with the session; any may be null.
+struct CncWindowServices {
+  CncTransferArea* TransferArea = nullptr;  // the program-wide exchange areas
+  core::Printer* Printer = nullptr;
+  core::KeystrokeSink* Keystrokes = nullptr;
+};
 
 class CncProgramEditor : public core::WindowModel {
  public:
-  CncProgramEditor();
+  explicit CncProgramEditor(const CncWindowServices& services = {});
+  ~CncProgramEditor() override;
 
   // The machine kind of the window's record (Quarn Mill or Quarn Lathe); a
   // window outside a cell, or whose slot holds no lathe, is a mill.
@@ -43,10 +60,60 @@ class CncProgramEditor : public core::WindowModel {
   // A new program for the window's machine, as "Clear" makes it.
   void Clear();
 
-  // The program-wide exchange areas; not owned, may be null until the owner of
-  // the windows sets it.
+  // The program-wide exchange areas; a window without them keeps its own.
   CncTransferArea* TransferArea() const { return m_transfer; }
-  void SetTransferArea(CncTransferArea* area) { m_transfer = area; }
+  void SetTransferArea(CncTransferArea* area);
+  void SetServices(const CncWindowServices& services);
+
+  // --- The grid -------------------------------------------------------------
+  bool IsLathe() const;
+  // Columns of the machine's layout, from column 1 ("N") to the comment (";").
+  const std::vector<CncColumn>& Columns() const;
+  int ColumnCount() const { return static_cast<int>(Columns().size()); }
+  // The text cell (row, column) shows; both from 1.
+  std::string CellText(int row, int column) const;
+  // Takes the edited text of a cell; refused (false) under the edit lock.
+  // Returns true when the whole grid needs redrawing (the units changed).
+  bool EnterCell(int row, int column, std::string_view text);
+  // Edit > "&Edit Lock": the grid refuses cell edits while it is set.
+  bool EditLock = false;
+  // Called after every window command, which may have changed the program
+  // under the window's view.
+  std::function<void()> Changed;
+  // Called on "Resize": the view takes the display settings again.
+  std::function<void()> Resized;
+
+  // Row selection for Cut and Copy (Shift keys); any unshifted key clears it.
+  bool IsSelected(int row) const { return Block(row).Selected != 0; }
+  void SetSelected(int row, bool on);
+  void ClearSelection();
+  bool HasSelection() const;
+
+  // Edit menu and keys. Each edit can be undone.
+  void Insert();              // an empty block at the current row
+  void InsertAfterCurrent();  // Enter: an empty block after the current row, made current
+  void Delete();              // the current row
+  void ClearProgram();        // Edit > Clear: a new program, as an edit
+  void Cut();
+  void Copy();
+  void Paste();
+  bool ClipboardHasBlocks() const;
+
+  // Undo and redo of every edit of this window (cell entry, insert, delete,
+  // clear, cut, paste, and the blocks taken in by "Get", "Paste", "Append").
+  bool CanUndo() const { return !m_undo.empty(); }
+  bool CanRedo() const { return !m_redo.empty(); }
+  void Undo();
+  void Redo();
+
+  // The export text: each row's non-empty cells at the layout's columns.
+  std::string ExportText() const;
+  // File > "&Export...": asks for the text file and writes the program there
+  // through "Export". False when the user cancelled. A file that cannot be
+  // written throws, and an existing file is then left as it was.
+  bool ExportToFile(core::Prompts& prompts);
+  void Print(core::Printer& printer) const;
+  void TypeListing(core::KeystrokeSink& keys) const;
 
   // The section commands work on the workcell's current file; "DummyLoad" skips
   // the blocks in the layout of that file's version.
@@ -68,6 +135,27 @@ class CncProgramEditor : public core::WindowModel {
 
  private:
   void ResetPens(CncProgram& program) const;
+  // A snapshot of the blocks for undo, taken before each edit; drops the redo.
+  void Remember();
+  void Edited();
+  void InsertBlocks(int beforeRow, const std::vector<CncBlock>& blocks,
+                    const std::vector<std::string>& comments);
+  // The program left when every block is gone: one new-program block, the
+  // pens and settings kept.
+  void KeepOneBlock();
+  void PasteCommand();
+  void AppendCommand();
+  void CopyOut(bool blocks);
+  void GetIn(bool blocks);
+  std::string DeviceName() const;
+  std::string FilePath() const;
+
+  struct Snapshot {
+    CncProgram Program;
+    int CurrentRow = 1;
+  };
+  Snapshot Take() const;
+  void Restore(Snapshot snapshot);
 
   CncProgram m_program;
   int m_currentRow = 1;
@@ -76,10 +164,21 @@ class CncProgramEditor : public core::WindowModel {
   // for the machine's kind when the window is loaded for its record.
   bool m_fresh = true;
   CncTransferArea* m_transfer = nullptr;
+  std::unique_ptr<CncTransferArea> m_ownArea;
+  core::Printer* m_printer = nullptr;
+  core::KeystrokeSink* m_keys = nullptr;
+  std::vector<Snapshot> m_undo;
+  std::vector<Snapshot> m_redo;
 };
 
+// The most edits a window can undo, and the memory its history may hold: the
+// history keeps whole programs, and an imported program can run to millions of
+// blocks; the last edit can always be undone.
+inline constexpr std::size_t kUndoDepth = 100;
+inline constexpr std::size_t kUndoBytes = std::size_t{64} << 20;
+
 // Makes the factory create a CncProgramEditor for every CNC window, each handed
-// the program-wide transfer area (which must outlive the windows).
-void RegisterWindows(core::WindowFactory& factory, CncTransferArea* transferArea = nullptr);
+// the session's services (which must outlive the windows).
+void RegisterWindows(core::WindowFactory& factory, const CncWindowServices& services = {});
 
 }  // namespace teska::cnc

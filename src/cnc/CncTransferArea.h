@@ -42,6 +42,10 @@ struct CncTransferArea {
   // The program-wide pen table and current settings.
   std::vector<CncPen> Pens;
   CncCurrentSettings Settings;
+  // The block clipboard of the Edit menu: copies of the selected blocks, each
+  // with its comment text.
+  std::vector<CncBlock> ClipboardBlocks;
+  std::vector<std::string> ClipboardComments;
 };
 
 }  // namespace teska::cnc

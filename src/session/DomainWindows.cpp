@@ -12,7 +12,12 @@ core::WindowFactory DomainWindowFactory(const DomainWindowServices& services) {
   cell::RegisterWindows(factory);
   language::RegisterWindows(factory, services.Editors);
   robots::RegisterWindows(factory, services.Robots);
-  cnc::RegisterWindows(factory, services.TransferArea);
+  cnc::CncWindowServices cnc{services.TransferArea};
+  if (services.Editors) {
+    cnc.Printer = services.Editors->Printer;
+    cnc.Keystrokes = services.Editors->Keystrokes;
+  }
+  cnc::RegisterWindows(factory, cnc);
   return factory;
 }
 

@@ -43,6 +43,7 @@
 #include "ui/cell/InterfaceTestPanel.h"
 #include "ui/cell/StatusWindowView.h"
 #include "ui/cell/SubDevicePanelDialog.h"
+#include "ui/cnc/CncView.h"
 #include "ui/execution/ExecutionWindow.h"
 #include "ui/execution/RunController.h"
 #include "ui/language/SubroutineMenus.h"
@@ -394,6 +395,10 @@ void MainWindow::RegisterViews() {
     auto* editor = dynamic_cast<robots::RobotProgramEditor*>(&window);
     return editor ? CreateRobotView(*editor, m_gate, nullptr) : nullptr;
   });
+  m_views.Register(core::WindowKind::Cnc, [this](core::WindowModel& window) -> QWidget* {
+    auto* editor = dynamic_cast<cnc::CncProgramEditor*>(&window);
+    return editor ? CreateCncView(*editor, m_cell, nullptr) : nullptr;
+  });
   m_views.Register(core::WindowKind::Status, [this](core::WindowModel& window) -> QWidget* {
     if (&window != m_status.get() || !m_run) return nullptr;
     auto* view = new StatusWindowView(m_run->Interpreter().Tables().Status, *m_cell);
@@ -464,6 +469,8 @@ void MainWindow::WindowLoaded(core::WindowModel& window) {
   child->LayoutKey = LayoutKeyFor(window);
   if (auto* robot = qobject_cast<RobotView*>(child->widget()))
     connect(robot, &RobotView::CaptionChanged, child, &MdiChild::RefreshCaption);
+  if (auto* cnc = qobject_cast<CncView*>(child->widget()))
+    connect(cnc, &CncView::ProgramChanged, child, &MdiChild::RefreshCaption);
   BuildOwnMenus(*child);
   m_mdi->addSubWindow(child);
   m_children[&window] = child;
@@ -491,6 +498,18 @@ void MainWindow::BuildOwnMenus(MdiChild& child) {
         *robot,
         [c = &child] {
           if (auto* view = qobject_cast<RobotView*>(c->widget())) view->Refresh();
+          c->RefreshCaption();
+        },
+        &child);
+    return;
+  }
+  if (auto* cnc = dynamic_cast<cnc::CncProgramEditor*>(&child.Model())) {
+    if (!child.OwnMenusBuilt) return;
+    qDeleteAll(child.OwnMenus);
+    child.OwnMenus = BuildCncMenus(
+        *cnc,
+        [c = &child] {
+          if (auto* view = qobject_cast<CncView*>(c->widget())) view->Refresh();
           c->RefreshCaption();
         },
         &child);

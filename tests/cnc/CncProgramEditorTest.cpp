@@ -309,7 +309,7 @@ TEST(CncCurrentSettingsTest, WordsFiveToSevenMapByMachine) {
 TEST(CncTransferAreaTest, EveryWindowTheFactoryMakesSharesTheArea) {
   CncTransferArea area;
   core::WindowFactory factory;
-  RegisterWindows(factory, &area);
+  RegisterWindows(factory, {&area});
   core::Workcell cell({}, factory);
   for (const std::int16_t kind : {core::kind::kQuarnMill, core::kind::kQuarnLathe}) {
     int entry = -1;
