@@ -7,7 +7,9 @@
 #include <QPrinter>
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 
+#include "cnc/CncProgramEditor.h"
 #include "core/AboutDevices.h"
 #include "core/DeviceKinds.h"
 #include "core/WindowMenus.h"
@@ -39,9 +41,22 @@ void MenuCommands::FileMenu(int index) {
     case core::menu::kColour: ShowColoursDialog(); break;
     case core::menu::kFont: ChooseFont(); break;
     case core::menu::kExit: m_main.close(); break;
-    // Import, export and printing come with their own commands; the ports
-    // control panel of item 14 has no counterpart here.
+    case core::menu::kExport: ExportActiveProgram(); break;
+    // Import and printing come with their own commands; the ports control
+    // panel of item 14 has no counterpart here.
     default: break;
+  }
+}
+
+void MenuCommands::ExportActiveProgram() {
+  MdiChild* child = m_main.ActiveChild();
+  auto* program = child ? dynamic_cast<cnc::CncProgramEditor*>(&child->Model()) : nullptr;
+  if (!program) return;
+  try {
+    program->ExportToFile(m_main.Prompts());
+  } catch (const std::exception& e) {
+    // The file that was there is left as it was.
+    m_main.Prompts().Message(e.what(), "Export", core::MsgIcon::Critical);
   }
 }
 

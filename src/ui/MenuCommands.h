@@ -36,6 +36,8 @@ class MenuCommands : public MenuHandlers {
   // size (1..24), and the windows re-apply it.
   void ChooseFont();
   void ShowColoursDialog();
+  // File > Export of the active CNC program as text.
+  void ExportActiveProgram();
   void PrinterSetup();
   void AboutDevices();
 
