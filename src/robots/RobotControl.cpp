@@ -362,9 +362,13 @@ void RobotControl::UpdateCaption() {
     if (mode == teach::kJammed && osprane) {
       DialogOpen = true;
       m_services.Dialogs->OpenJamDialog(m_editor);
-    } else if (mode == teach::kNeedsZeroing && osprane) {
+    } else if (mode == teach::kNeedsZeroing) {
       DialogOpen = true;
-      m_services.Dialogs->OpenZeroingDialog(m_editor);
+      if (osprane) {
+        m_services.Dialogs->OpenZeroingDialog(m_editor);
+      } else {
+        m_services.Dialogs->OpenKelvarnZeroingDialog(m_editor);
+      }
     }
   }
   std::string caption = ComputeCaption();

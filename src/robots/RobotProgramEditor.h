@@ -21,6 +21,7 @@
 
 namespace teska::core {
 class Clock;
+class IniFile;
 class KeystrokeSink;
 class Printer;
 class Prompts;
@@ -60,6 +61,8 @@ class RobotRunLink {
   // state becomes 0, every Osprane is sent its stop and the published robot
   // programs are discarded.
   virtual void StopAllExecution() = 0;
+  // True while a TESKA run is going: every robot grid shows the running style.
+  virtual bool TeskaRunning() const { return false; }
 };
 
 // The services of every robot window, set once by the session. The window
@@ -71,6 +74,8 @@ struct RobotWindowServices {
   RobotRunLink* Run = nullptr;
   core::Printer* Printer = nullptr;
   core::KeystrokeSink* Keystrokes = nullptr;
+  // teska.ini, where the Kelvarn zeroing directions are kept.
+  core::IniFile* Ini = nullptr;
 };
 
 class RobotProgramEditor : public core::WindowModel {

@@ -70,6 +70,8 @@ std::optional<std::string> WindowRobotMotion::Send(int robotSlot, int line) {
 
 void WindowRobotMotion::Follow(int /*robotSlot*/) { TickRobotWindows(m_cell); }
 
+bool CellRobotRun::TeskaRunning() const { return m_run != nullptr && m_run->Running(); }
+
 void CellRobotRun::StopAllExecution() {
   if (m_run && m_run->Running()) m_run->EndRun();
   for (std::size_t slot = 0; slot < m_cell.Robots.size(); ++slot) {

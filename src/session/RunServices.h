@@ -67,6 +67,7 @@ class CellRobotRun : public robots::RobotRunLink {
   CellRobotRun(core::Workcell& cell, hardware::IoLayer& io) : m_cell(cell), m_io(io) {}
   void Connect(language::Interpreter& run) { m_run = &run; }
   void StopAllExecution() override;
+  bool TeskaRunning() const override;
 
  private:
   core::Workcell& m_cell;

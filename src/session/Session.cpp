@@ -52,6 +52,7 @@ Session::Session(SessionServices services, SessionOptions options)
   m_robotServices.Clock = &m_services.Clock;
   m_robotServices.Printer = &m_services.Printer;
   m_robotServices.Keystrokes = &m_services.Keystrokes;
+  m_robotServices.Ini = &m_ini;
   m_headlessRobotDialogs = std::make_unique<robots::HeadlessRobotDialogs>(m_services.Prompts);
   m_robotServices.Dialogs = m_headlessRobotDialogs.get();
 

@@ -50,6 +50,7 @@
 #include "ui/language/SubroutineView.h"
 #include "ui/robots/QtRobotDialogs.h"
 #include "ui/robots/RobotMenus.h"
+#include "ui/robots/RobotRunWindow.h"
 #include "ui/robots/RobotView.h"
 
 namespace teska::ui {
@@ -118,7 +119,7 @@ MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)
   m_gate = new TickGate(this);
   m_pump.SetGate(m_gate);
   m_service = std::make_unique<ServiceWindow>(*m_gate);
-  m_robotDialogs = std::make_unique<QtRobotDialogs>(this);
+  m_robotDialogs = std::make_unique<QtRobotDialogs>(this, &m_prompts);
   m_session.SetRobotDialogs(m_robotDialogs.get());
 
   RegisterViews();
@@ -500,7 +501,7 @@ void MainWindow::BuildOwnMenus(MdiChild& child) {
           if (auto* view = qobject_cast<RobotView*>(c->widget())) view->Refresh();
           c->RefreshCaption();
         },
-        &child);
+        &child, [this, robot](bool singleStep) { RunRobotSequence(*m_cell, *robot, singleStep, this); });
     return;
   }
   if (auto* cnc = dynamic_cast<cnc::CncProgramEditor*>(&child.Model())) {
@@ -711,6 +712,10 @@ void MainWindow::RefreshWindowMenus() {
       ApplyCellMenuState(editor->UpdateCellMenu(CellMenuOwnerOf(model.Kind())), model.Kind(), m_menus);
     }
     m_menuBar->Show(m_menus, OwnMenusOf(*child));
+    if (model.Kind() == core::WindowKind::Robot) {
+      if (QMenu* options = m_menuBar->FindMenu(QStringLiteral("&Options")))
+        AddArmJamItems(*options, cell, m_session.Hardware().Io(), m_prompts);
+    }
   });
 }
 

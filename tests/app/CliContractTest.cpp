@@ -17,6 +17,7 @@
 #include "core/Workcell.h"
 #include "language/StatementTable.h"
 #include "language/SubroutineEditor.h"
+#include "robots/RobotProgramEditor.h"
 #include "session/DomainWindows.h"
 #include "support/TempFolder.h"
 
@@ -320,3 +321,47 @@ TEST_F(CliContractTest, SaveWritesCurrentFilesBackByteForByteAndUpgradesOldOnes)
 }
 
 }  // namespace
+
+TEST_F(CliContractTest, RunMovesAnOspraneThroughTwoNamedPositionsOnTheSimulatedCell) {
+  // The simulated cell's Corvin and Osprane; the Osprane's program has PICK,
+  // an intermediate point and PLACE near where the simulated arm rests, and
+  // Main moves it from PICK to PLACE.
+  {
+    core::HeadlessPrompts prompts(std::cerr);
+    core::Workcell cell({.prompts = &prompts}, session::DomainWindowFactory());
+    cell.NewCell();
+    cell.OperatingLevel = 2;
+    cell.EnsureMainSubroutine();
+    cell.LoadWindow(*cell.CellDefinitionWindow);
+    for (std::int16_t address = 0; address < 2; ++address) {
+      cell.PendingAddress = address;
+      int entry = -1;
+      ASSERT_TRUE(cell.InstallDevice(address == 0 ? core::kind::kCorvin : core::kind::kOsprane, entry));
+    }
+    dynamic_cast<robots::RobotProgramEditor&>(*cell.RobotWindows.at(1))
+        .SetLines({{"PICK", 0, {4500, 2750, 4750, 800, 800, 0, 800, 800, 3, 0}},
+                   {"", 0, {5000, 3000, 4750, 800, 800, 0, 800, 800, 3, 0}},
+                   {"PLACE", 0, {5600, 3100, 4600, 800, 800, 1, 800, 800, 3, 0}}});
+    language::StatementLine move;
+    move.Statement = language::StatementIndex(language::Stmt::Move);
+    move.Field1 = "1";
+    move.Field2 = "PICK";
+    move.Field3 = "PLACE";
+    move.Text = "MOve OSPRANE through position PICK to position PLACE";
+    dynamic_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[0]).SetLines({move, {}});
+    core::WriteFileAtomically(folder.File("move.tsk"), cell::ProjectFiles::WriteProjectBytes(cell));
+  }
+  const CliResult run = Cli("run --cell simulated --json move.tsk");
+  EXPECT_EQ(run.Code, 0) << run.Err;
+  EXPECT_EQ(run.Out.rfind("{\n  \"result\": \"ended\",\n  \"message\": null,", 0), 0U) << run.Out;
+  EXPECT_NE(run.Err.find("OK to execute online"), std::string::npos) << run.Err;
+  // The MOve waited for the arm: past PICK and the intermediate point to
+  // PLACE, and the 3 s dwell PLACE's gripper change owes.
+  const auto ticksAt = run.Out.find("\"ticks\": ");
+  ASSERT_NE(ticksAt, std::string::npos) << run.Out;
+  EXPECT_GE(std::stoi(run.Out.substr(ticksAt + 9)), 30) << run.Out;
+  // Without the simulated cell the same MOve completes offline in the simulation.
+  const CliResult offline = Cli("run --json move.tsk");
+  EXPECT_EQ(offline.Code, 0) << offline.Err;
+  EXPECT_EQ(offline.Out.rfind("{\n  \"result\": \"ended\",\n  \"message\": null,", 0), 0U) << offline.Out;
+}

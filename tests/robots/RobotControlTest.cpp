@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/Clock.h"
 #include "core/DeviceKinds.h"
+#include "core/IniFile.h"
 #include "core/Workcell.h"
 #include "hardware/HardwareFixture.h"
 #include "robots/RobotDialogs.h"
 #include "robots/RobotProgramEditor.h"
+#include "robots/RobotTeachMenu.h"
+#include "support/TempFolder.h"
 
 using namespace teska;
 using namespace teska::robots;
@@ -33,7 +37,14 @@ class RecordingDialogs : public RobotDialogs {
     }
   }
   void OpenJamDialog(RobotProgramEditor&) override { ++Jams; }
-  void OpenZeroingDialog(RobotProgramEditor&) override { ++Zeroings; }
+  void OpenZeroingDialog(RobotProgramEditor& robot) override {
+    ++Zeroings;
+    if (KeepZeroingDialog) Zeroing = std::make_unique<OspraneZeroingDialog>(robot);
+  }
+  void OpenKelvarnZeroingDialog(RobotProgramEditor&) override { ++KelvarnZeroings; }
+  bool KeepZeroingDialog = false;
+  std::unique_ptr<OspraneZeroingDialog> Zeroing;
+  int KelvarnZeroings = 0;
   std::function<void(ManualControl&)> OnManualControl;
   int ManualControls = 0;
   int Jams = 0;
@@ -424,6 +435,268 @@ TEST_F(RobotControlTest, AKelvarnIsRefusedAWindowWithAMessageAndTheProgramGoesOn
   EXPECT_EQ(robot.Control(), nullptr);
   RobotProgramEditor& corvin = Install(core::kind::kCorvin, 0);
   EXPECT_NE(corvin.Control(), nullptr);
+}
+
+// --- Jams, zeroing and power prompts ---------------------------------------------------------
+
+// The dialogs read the robot's status block; these put the robot in a state.
+void Report(RobotProgramEditor& robot, std::int16_t mode,
+            std::int16_t connection = hardware::connection::kOnline) {
+  robot.Status[hardware::status::kMode] = mode;
+  robot.Status[hardware::status::kConnection] = connection;
+}
+
+TEST_F(RobotControlTest, JamDialogJogsWhileHeldAndItsOkReleasesTheJamWithOneNewPosition) {
+  StartOnlineCell();
+  Tick(*m_osprane, 2);
+  Report(*m_osprane, teach::kJammed);
+  ArmJamDialog dialog(*m_osprane);
+  EXPECT_EQ(dialog.Caption(), "OSPRANE JAMMED");
+  // Every button's jog command, each followed by the stop.
+  const std::vector<std::uint8_t> jogs = {10, 12, 14, 16, 18, 20, 34, 36, 38, 40};
+  for (int b = 0; b < ArmJamDialog::kButtons; ++b)
+    EXPECT_EQ(dialog.JogCommand(b), jogs[static_cast<std::size_t>(b)]);
+  const std::size_t before = Osprane().Commands().size();
+  dialog.Press(7);  // "Elev (+ve)"
+  dialog.Press(7);  // the key's auto-repeat sends nothing more
+  dialog.Release();
+  dialog.Release();
+  EXPECT_EQ(std::vector<std::uint8_t>(Osprane().Commands().begin() + static_cast<std::ptrdiff_t>(before),
+                                      Osprane().Commands().end()),
+            (std::vector<std::uint8_t>{36, 46}));
+  EXPECT_FALSE(dialog.AxisJammed(0)) << "nothing reports the jammed axes";
+  m_osprane->NewPositionRequested = false;
+  dialog.Ok();
+  EXPECT_EQ(Osprane().Commands().back(), armcommand::kReleaseJam);
+  EXPECT_TRUE(m_osprane->NewPositionRequested);
+  EXPECT_TRUE(dialog.Closed());
+}
+
+TEST_F(RobotControlTest, JamAndZeroingDialogsCloseOnTheirRefresh) {
+  StartOnlineCell();
+  Tick(*m_osprane, 2);
+  struct Case {
+    std::int16_t mode, connection;
+    bool closed, newPosition;
+  };
+  using namespace hardware::connection;
+  // The jam dialog never sends a position of its own accord.
+  for (const Case c :
+       {Case{teach::kJammed, kOnline, false, false}, Case{teach::kKeyboard, kOnline, true, false},
+        Case{teach::kJammed, kOffline, true, false}}) {
+    ArmJamDialog jam(*m_osprane);
+    Report(*m_osprane, c.mode, c.connection);
+    m_osprane->NewPositionRequested = false;
+    jam.Refresh();
+    EXPECT_EQ(jam.Closed(), c.closed) << c.mode << " " << c.connection;
+    EXPECT_EQ(m_osprane->NewPositionRequested, c.newPosition);
+  }
+  for (const Case c :
+       {Case{teach::kNeedsZeroing, kOnline, false, false}, Case{teach::kKeyboard, kOnline, true, true},
+        Case{teach::kNeedsZeroing, kOffline, true, false},
+        Case{teach::kKeyboard, kNotConnected, true, false}}) {
+    OspraneZeroingDialog zeroing(*m_osprane);
+    Report(*m_osprane, c.mode, c.connection);
+    m_osprane->NewPositionRequested = false;
+    zeroing.Refresh();
+    EXPECT_EQ(zeroing.Closed(), c.closed) << c.mode << " " << c.connection;
+    EXPECT_EQ(m_osprane->NewPositionRequested, c.newPosition) << c.mode << " " << c.connection;
+  }
+}
+
+TEST_F(RobotControlTest, AZeroingRequestThenModeZeroLeadsToExactlyOneNewPosition) {
+  StartOnlineCell();
+  m_dialogs.KeepZeroingDialog = true;
+  Tick(*m_osprane, 2);
+  // The controller tells of a lost zero while the layer gives it no mode.
+  m_io.SetTeachMode(1, 0);
+  Osprane().SetNeedsZeroing(true);
+  Tick(*m_osprane, 2);
+  ASSERT_EQ(m_dialogs.Zeroings, 1);
+  OspraneZeroingDialog& dialog = *m_dialogs.Zeroing;
+  dialog.Refresh();
+  EXPECT_FALSE(dialog.Closed());
+  dialog.Press(0);
+  dialog.Zero();
+  EXPECT_FALSE(dialog.ButtonsEnabled());
+  const auto& commands = Osprane().Commands();
+  EXPECT_EQ(std::vector<std::uint8_t>(commands.end() - 3, commands.end()),
+            (std::vector<std::uint8_t>{10, 46, 48}));
+  dialog.Press(1);  // disabled: nothing more
+  EXPECT_EQ(commands.back(), armcommand::kStartZeroing);
+
+  Osprane().SetNeedsZeroing(false);
+  int newPositions = 0;
+  for (int i = 0; i < 6; ++i) {
+    Tick(*m_osprane);
+    dialog.Refresh();
+    if (m_osprane->NewPositionRequested) ++newPositions;
+    Tick(*m_osprane);  // the window takes the request
+  }
+  EXPECT_EQ(newPositions, 1);
+  EXPECT_TRUE(dialog.Closed());
+  EXPECT_FALSE(m_osprane->Control()->DialogOpen);
+  EXPECT_EQ(m_dialogs.Zeroings, 1);
+}
+
+TEST_F(RobotControlTest, KelvarnZeroingSendsTheChosenDirectionsAndKeepsThem) {
+  StartOnlineCell();
+  Tick(*m_osprane, 2);
+  teska::testing::TempFolder folder;
+  core::IniFile ini(folder.Path() / "teska.ini");
+  m_services.Ini = &ini;
+  struct Case {
+    bool axis1, axis2;
+    std::uint8_t command;
+  };
+  for (const Case c :
+       {Case{true, true, 54}, Case{false, false, 48}, Case{true, false, 50}, Case{false, true, 52}}) {
+    // The dialog's logic drives whatever arm it is given: here the Osprane,
+    // whose controller shows what it was sent.
+    Report(*m_osprane, teach::kNeedsZeroing);
+    m_osprane->Status[kMotorPowerEntry] = 1;
+    KelvarnZeroingDialog dialog(*m_osprane);
+    dialog.ChooseDirection(1, c.axis1);
+    dialog.ChooseDirection(2, c.axis2);
+    dialog.Press(3);
+    dialog.Release();
+    dialog.Zero();
+    const auto& commands = Osprane().Commands();
+    EXPECT_EQ(std::vector<std::uint8_t>(commands.end() - 3, commands.end()),
+              (std::vector<std::uint8_t>{16, 46, c.command}));
+    dialog.ChooseDirection(1, !c.axis1);
+    EXPECT_EQ(dialog.ZeroPositive(1), c.axis1) << "the choice is fixed once ZERO was pressed";
+    // Opening again restores the choices.
+    const KelvarnZeroingDialog again(*m_osprane);
+    EXPECT_EQ(again.ZeroPositive(1), c.axis1);
+    EXPECT_EQ(again.ZeroPositive(2), c.axis2);
+  }
+  EXPECT_EQ(ini.ReadText("OSPRANE", "Zero1", ""), "0");
+  m_services.Ini = nullptr;
+}
+
+TEST_F(RobotControlTest, KelvarnZeroingAsksForMotorPowerUntilItComesAndEndsWithOneNewPosition) {
+  StartOnlineCell();
+  Tick(*m_osprane, 2);
+  Report(*m_osprane, teach::kNeedsZeroing);
+  m_osprane->Status[kMotorPowerEntry] = 0;
+  KelvarnZeroingDialog dialog(*m_osprane);
+  EXPECT_TRUE(dialog.ZeroPositive(1) && dialog.ZeroPositive(2)) << "missing choices are positive";
+  dialog.Refresh();
+  dialog.Refresh();
+  ASSERT_NE(dialog.Prompt(), nullptr);
+  EXPECT_EQ(dialog.PromptsOpened(), 1) << "one prompt while the power stays off";
+  EXPECT_EQ(dialog.Prompt()->Caption(), "OSPRANE");
+  m_osprane->Status[kMotorPowerEntry] = 1;
+  dialog.Refresh();
+  EXPECT_EQ(dialog.Prompt(), nullptr);
+  m_osprane->NewPositionRequested = false;
+  Report(*m_osprane, teach::kKeyboard);
+  dialog.Refresh();
+  EXPECT_TRUE(dialog.Closed());
+  EXPECT_TRUE(m_osprane->NewPositionRequested);
+
+  // Offline: the prompt and the dialog go without a position.
+  Report(*m_osprane, teach::kNeedsZeroing);
+  m_osprane->Status[kMotorPowerEntry] = 0;
+  KelvarnZeroingDialog offline(*m_osprane);
+  offline.Refresh();
+  ASSERT_NE(offline.Prompt(), nullptr);
+  m_osprane->NewPositionRequested = false;
+  Report(*m_osprane, teach::kNeedsZeroing, hardware::connection::kOffline);
+  offline.Refresh();
+  EXPECT_TRUE(offline.Closed());
+  EXPECT_FALSE(m_osprane->NewPositionRequested);
+}
+
+TEST_F(RobotControlTest, AZeroingRequestOfAnArmThatIsNoOspraneOpensTheKelvarnDialog) {
+  StartOnlineCell();
+  Tick(*m_corvin, 2);
+  m_io.SetTeachMode(0, teach::kNeedsZeroing);  // the channel reports the request
+  Tick(*m_corvin, 2);
+  EXPECT_EQ(m_dialogs.Zeroings, 0);
+  EXPECT_EQ(m_dialogs.KelvarnZeroings, 1);
+}
+
+TEST_F(RobotControlTest, ArmJamOptionsReachEveryConnectedOspraneAndNameTheOthers) {
+  StartOnlineCell();
+  Install(core::kind::kOspranePlus, 5);  // no module answers for it
+  m_prompts.Expect("Arm jams are now disabled").Expect("OSPRANE+ 2 is not connected");
+  SetArmJams(m_cell, m_io, m_prompts, false);
+  EXPECT_TRUE(m_prompts.Done());
+  EXPECT_EQ(Osprane().Commands().back(), armcommand::kDisableJams);
+  m_prompts.Expect("Arm jams are now enabled");
+  SetArmJams(*m_osprane, m_prompts, true);
+  EXPECT_TRUE(m_prompts.Done());
+  EXPECT_EQ(Osprane().Commands().back(), armcommand::kEnableJams);
+  const auto titles = m_prompts.Titles();
+  EXPECT_EQ(titles.at(titles.size() - 2), "ARM JAM OPTIONS");
+  EXPECT_EQ(titles.back(), "OSPRANE ARM JAM OPTIONS");
+}
+
+// --- The Teach mode menu -----------------------------------------------------------------------
+
+std::vector<int> EnabledItems(const TeachModeMenu& menu) {
+  std::vector<int> items;
+  for (int i = 0; i < TeachModeMenu::kItems; ++i)
+    if (i != TeachModeMenu::kSeparator && menu.At(i).Visible && menu.At(i).Enabled) items.push_back(i);
+  return items;
+}
+
+TEST_F(RobotControlTest, TeachModeMenuItemsFollowTheConnectionAndTheTeachPendant) {
+  using M = TeachModeMenu;
+  StartOnlineCell();
+  Tick(*m_corvin, 2);
+  Tick(*m_osprane, 2);
+  // A Corvin has no controller pendant and no slow nose lead.
+  TeachModeMenu corvin(*m_corvin);
+  EXPECT_FALSE(corvin.At(M::Pendant).Visible);
+  EXPECT_FALSE(corvin.At(M::LeadByNoseSlow).Visible);
+  EXPECT_TRUE(corvin.At(M::Keyboard).Checked);
+
+  TeachModeMenu menu(*m_osprane);
+  EXPECT_FALSE(menu.At(M::LeadByNoseSlow).Visible);
+  EXPECT_TRUE(menu.At(M::Pendant).Visible);
+  m_osprane->Control()->SetOffline();
+  menu.Opening();
+  EXPECT_EQ(EnabledItems(menu), (std::vector<int>{M::Keyboard})) << "offline: only Keyboard";
+
+  m_osprane->Control()->ToggleOnline();
+  Tick(*m_osprane, 2);
+  menu.Opening();
+  EXPECT_EQ(EnabledItems(menu), (std::vector<int>{M::Keyboard, M::Pendant})) << "online without the pendant";
+
+  Osprane().SetPendantChannel(1, 200);
+  Tick(*m_osprane, 2);
+  menu.Opening();
+  EXPECT_EQ(EnabledItems(menu), (std::vector<int>{M::Keyboard, M::Pendant, M::Simulator}))
+      << "Simulator (Combined), once disabled, stays so";
+}
+
+TEST_F(RobotControlTest, ChoosingATeachModeSetsItForTheLayerAndAJamLeavesTheTick) {
+  using M = TeachModeMenu;
+  StartOnlineCell();
+  Osprane().SetPendantChannel(1, 200);
+  Tick(*m_osprane, 2);
+  TeachModeMenu menu(*m_osprane);
+  menu.Opening();
+  menu.Select(M::Simulator);
+  EXPECT_EQ(m_osprane->Record()->TeachMode, teach::kSimulator);
+  EXPECT_EQ(m_osprane->Status[hardware::status::kMode], teach::kSimulator);
+  Tick(*m_osprane);
+  EXPECT_EQ(m_osprane->Status[hardware::status::kMode], teach::kSimulator) << "the layer runs the mode";
+  EXPECT_TRUE(menu.At(M::Simulator).Checked);
+  EXPECT_FALSE(menu.At(M::Keyboard).Checked);
+  menu.Select(M::Brisquel);  // never enabled
+  EXPECT_EQ(m_osprane->Record()->TeachMode, teach::kSimulator);
+
+  m_osprane->Record()->TeachMode = teach::kJammed;
+  menu.Refresh();
+  EXPECT_TRUE(menu.At(M::Simulator).Checked);
+  m_osprane->Record()->TeachMode = teach::kKeyboard;
+  menu.Refresh();
+  EXPECT_TRUE(menu.At(M::Keyboard).Checked);
+  EXPECT_FALSE(menu.At(M::Simulator).Checked);
 }
 
 }  // namespace

@@ -3,11 +3,17 @@
 // that stops whenever the key is no longer known to be held.
 #include "ui/robots/RobotView.h"
 
+#include <QElapsedTimer>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
 #include "core/DeviceKinds.h"
 #include "core/IniFile.h"
@@ -23,6 +29,8 @@
 #include "ui/MdiChild.h"
 #include "ui/execution/ExecutionWindow.h"
 #include "ui/execution/RunController.h"
+#include "ui/robots/QtRobotDialogs.h"
+#include "ui/robots/RobotRunWindow.h"
 
 using namespace teska;
 
@@ -36,6 +44,9 @@ class RobotViewTest : public QObject {
   void moveThroughTwoNamedPositionsOnline();
   void keypadJogStopsWhenTheKeyIsNoLongerHeld();
   void screenshotOfARunningProgram();
+  void zeroingDialogJogsZeroesAndClosesOnItsOwn();
+  void jamAndKelvarnDialogButtonsReachTheController();
+  void startRunsTheSequenceUnderTheExecutionWindowUntilEnd();
 };
 
 namespace {
@@ -261,12 +272,209 @@ void RobotViewTest::screenshotOfARunningProgram() {
   QVERIFY(robot.Control()->Start(false));
   QTRY_VERIFY_WITH_TIMEOUT(robot.CurrentLine() == 3, 20000);
   QTRY_COMPARE(child->windowTitle(), QStringLiteral("CORVIN (NOT-CONNECTED) - Executing"));
+  // Every column is wide enough for both lines of its heading.
+  ui::RobotView* view = ViewOf(*w, robot);
+  QVERIFY(view);
+  QHeaderView* header = view->Grid()->horizontalHeader();
+  const QFontMetrics metrics(header->font());
+  const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  for (int c = 0; c < header->count(); ++c) {
+    const QString heading = view->Grid()->model()->headerData(c, Qt::Horizontal).toString();
+    for (const QString& part : heading.split(QLatin1Char('\n')))
+      QVERIFY2(header->sectionSize(c) >= metrics.horizontalAdvance(part) + margin, qPrintable(part));
+  }
+  QCOMPARE(view->FeedbackRow()->columnWidth(3), header->sectionSize(3));
+  // The running program's grid highlights the whole row.
+  QCOMPARE(view->Grid()->selectionBehavior(), QAbstractItemView::SelectRows);
   const QImage shot = child->grab().toImage();
   QVERIFY(!shot.isNull());
   const QByteArray folder = qgetenv("TESKA_SCREENSHOT_DIR");
   if (!folder.isEmpty())
     QVERIFY(shot.save(QString::fromLocal8Bit(folder) + QStringLiteral("/robot-window.png")));
   cell.Devices[0].RunMode = 0;
+  cell.ProjectModified = false;
+}
+
+namespace {
+
+QPushButton* Button(QWidget* dialog, const QString& name) {
+  return dialog ? dialog->findChild<QPushButton*>(name) : nullptr;
+}
+
+// The commands the arm was sent since mark.
+std::vector<std::uint8_t> Since(const hardware::SimulatedOsprane& arm, std::size_t mark) {
+  return {arm.Commands().begin() + static_cast<std::ptrdiff_t>(mark), arm.Commands().end()};
+}
+
+// Runs step every 20 ms in whatever event loop runs (a modal dialog's too)
+// until it returns true; after 20 s the modal window open then is closed, so
+// a test that waits in vain fails instead of hanging.
+void Poll(QObject* owner, std::function<bool()> step) {
+  auto* timer = new QTimer(owner);
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, step = std::move(step), clock] {
+    const bool done = step();
+    if (!done && clock->elapsed() < 20000) return;
+    timer->stop();
+    timer->deleteLater();
+    if (!done) {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->done(0);
+    }
+  });
+  timer->start(20);
+}
+
+// The modal window of that name, when it is the one open.
+QWidget* Modal(const QString& name) {
+  QWidget* modal = QApplication::activeModalWidget();
+  return modal && modal->objectName() == name ? modal : nullptr;
+}
+
+void Hold(QWidget* dialog, const QString& button) {
+  QTest::mousePress(Button(dialog, button), Qt::LeftButton);
+  QTest::mouseRelease(Button(dialog, button), Qt::LeftButton);
+}
+
+}  // namespace
+
+void RobotViewTest::zeroingDialogJogsZeroesAndClosesOnItsOwn() {
+  testing::TempFolder dir;
+  testing::ModalAnswers answers;
+  auto w = StartSimulated(dir, answers);
+  QVERIFY(w);
+  core::Workcell& cell = w->Cell();
+  Install(cell, core::kind::kOsprane, 1);
+  robots::RobotProgramEditor& robot = Robot(cell, 0);
+  hardware::SimulatedOsprane& arm = *w->Hardware().Simulated()->Osprane(1);
+  QTRY_COMPARE(robot.Control()->Connection(), hardware::connection::kOnline);
+  QString caption;
+  std::vector<std::uint8_t> sent;
+  bool disabled = false;
+  bool done = false;
+  Poll(w.get(), [&] {
+    QWidget* dialog = Modal(QStringLiteral("RobotDialogZeroing"));
+    if (!dialog) return false;
+    caption = dialog->windowTitle();
+    const std::size_t mark = arm.Commands().size();
+    Hold(dialog, QStringLiteral("Jog7"));
+    // The space bar on the focused button does the same.
+    QPushButton* first = Button(dialog, QStringLiteral("Jog0"));
+    first->setFocus();
+    QTest::keyPress(first, Qt::Key_Space);
+    QTest::keyRelease(first, Qt::Key_Space);
+    QTest::mouseClick(Button(dialog, QStringLiteral("Finish")), Qt::LeftButton);
+    sent = Since(arm, mark);
+    disabled = !first->isEnabled();
+    arm.SetNeedsZeroing(false);
+    done = true;
+    return true;
+  });
+  // The controller has lost its zero while the layer gives it no mode.
+  w->Hardware().Io().SetTeachMode(static_cast<std::int16_t>(robot.DeviceIndex()), 0);
+  arm.SetNeedsZeroing(true);
+  QTRY_VERIFY(done);
+  QCOMPARE(caption, QStringLiteral("OSPRANE ZEROING"));
+  QCOMPARE(sent, (std::vector<std::uint8_t>{36, 46, 10, 46, 48}));
+  QVERIFY(disabled);
+  QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+  QTRY_VERIFY(!robot.Control()->DialogOpen);
+  QTRY_COMPARE(robot.Record()->TeachMode, robots::teach::kKeyboard);
+  cell.ProjectModified = false;
+}
+
+void RobotViewTest::jamAndKelvarnDialogButtonsReachTheController() {
+  testing::TempFolder dir;
+  testing::ModalAnswers answers;
+  auto w = StartSimulated(dir, answers);
+  QVERIFY(w);
+  core::Workcell& cell = w->Cell();
+  Install(cell, core::kind::kOsprane, 1);
+  robots::RobotProgramEditor& robot = Robot(cell, 0);
+  hardware::SimulatedOsprane& arm = *w->Hardware().Simulated()->Osprane(1);
+  QTRY_COMPARE(robot.Control()->Connection(), hardware::connection::kOnline);
+  ui::QtRobotDialogs dialogs(w.get());
+
+  // The jam dialog: a jog while held, OK releases the jam.
+  QString caption;
+  std::vector<std::uint8_t> sent;
+  bool done = false;
+  Poll(w.get(), [&] {
+    QWidget* jam = Modal(QStringLiteral("RobotDialogJam"));
+    if (!jam) return false;
+    caption = jam->windowTitle();
+    const std::size_t mark = arm.Commands().size();
+    Hold(jam, QStringLiteral("Jog7"));
+    QTest::mouseClick(Button(jam, QStringLiteral("Finish")), Qt::LeftButton);
+    sent = Since(arm, mark);
+    done = true;
+    return true;
+  });
+  dialogs.OpenJamDialog(robot);
+  QTRY_VERIFY(done);
+  QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+  QCOMPARE(caption, QStringLiteral("OSPRANE JAMMED"));
+  QCOMPARE(sent, (std::vector<std::uint8_t>{36, 46, 50}));
+
+  // The Kelvarn zeroing, driven here on the Osprane's controller: a move of
+  // axis 2, ZERO with both axes positive (nothing stored yet).
+  done = false;
+  Poll(w.get(), [&] {
+    QWidget* kelvarn = Modal(QStringLiteral("RobotDialogKelvarnZeroing"));
+    if (!kelvarn) return false;
+    caption = kelvarn->windowTitle();
+    const std::size_t mark = arm.Commands().size();
+    Hold(kelvarn, QStringLiteral("Jog3"));
+    QTest::mouseClick(Button(kelvarn, QStringLiteral("Finish")), Qt::LeftButton);
+    sent = Since(arm, mark);
+    done = true;
+    return true;
+  });
+  dialogs.OpenKelvarnZeroingDialog(robot);
+  QTRY_VERIFY(done);
+  QCOMPARE(caption, QStringLiteral("KELVARN ZEROING"));
+  QCOMPARE(sent, (std::vector<std::uint8_t>{16, 46, 54}));
+  // The arm reports no zeroing: the dialog goes by its refresh.
+  QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+  QCOMPARE(QString::fromStdString(core::IniFile(dir.File("teska.ini")).ReadText("OSPRANE", "Zero1", "")),
+           QStringLiteral("1"));
+  cell.ProjectModified = false;
+}
+
+void RobotViewTest::startRunsTheSequenceUnderTheExecutionWindowUntilEnd() {
+  testing::TempFolder dir;
+  auto w = testing::StartDesktop(dir);
+  QVERIFY(w);
+  core::Workcell& cell = w->Cell();
+  Install(cell, core::kind::kCorvin, 0);
+  robots::RobotProgramEditor& robot = Robot(cell, 0);
+  robot.SetLines({{"HOME", 0, {120, 100, 90, 123, 124, 0, 123, 127, 0, 0}},
+                  {"", 0, {150, 110, 100, 123, 124, 0, 123, 127, 0, 0}}});
+  ui::RobotView* view = ViewOf(*w, robot);
+  QVERIFY(view);
+  QString tag;
+  bool stopEnabled = true;
+  bool wholeRow = false;
+  Poll(w.get(), [&] {
+    auto* window = qobject_cast<ui::ExecutionWindow*>(QApplication::activeModalWidget());
+    if (!window || !ui::ExecutionWindow::IsExecutionWindow(window)) return false;
+    tag = window->Tag();
+    stopEnabled = window->EmergencyStopButton()->isEnabled();
+    // The robot's ticks run under it: the program goes on to its second line.
+    if (robot.CurrentLine() != 2) return false;
+    wholeRow = view->Grid()->selectionBehavior() == QAbstractItemView::SelectRows;
+    window->EndButton()->click();
+    return true;
+  });
+  QVERIFY(ui::RunRobotSequence(cell, robot, false, w.get()));
+  QCOMPARE(tag, QStringLiteral("1"));
+  QVERIFY2(!stopEnabled, "offline: nothing to stop");
+  QVERIFY(wholeRow);
+  QCOMPARE(robot.Control()->RunState(), 0);
+  QTRY_COMPARE(view->Grid()->selectionBehavior(), QAbstractItemView::SelectItems);
+  // A one-line program is refused and opens nothing.
+  robot.SetLines({{"HOME", 0, {120, 100, 90, 123, 124, 0, 123, 127, 0, 0}}});
+  QVERIFY(!ui::RunRobotSequence(cell, robot, false, w.get()));
   cell.ProjectModified = false;
 }
 

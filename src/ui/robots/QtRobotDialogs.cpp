@@ -1,37 +1,30 @@
 #include "ui/robots/QtRobotDialogs.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
+#include <memory>
 
 #include "hardware/IoLayer.h"
 #include "platform/QtText.h"
 #include "robots/RobotControl.h"
+#include "robots/RobotDialogs.h"
 #include "robots/RobotProgramEditor.h"
 
 namespace teska::ui {
 
 using platform::Q;
-
-namespace {
-
-constexpr std::uint8_t kCommandRegister = 80;
-constexpr std::uint8_t kStopJog = 46;
-constexpr std::uint8_t kReleaseJam = 50;
-constexpr std::uint8_t kStartZeroing = 48;
-
-void Command(robots::RobotProgramEditor& robot, std::uint8_t value) {
-  const robots::RobotWindowServices* services = robot.Services();
-  if (services && services->Io && robot.DeviceIndex() >= 0 &&
-      services->Io->ControllerReachable(static_cast<std::int16_t>(robot.DeviceIndex())))
-    services->Io->SendRobotCommand(static_cast<std::int16_t>(robot.DeviceIndex()), kCommandRegister, value);
-}
-
-}  // namespace
 
 void QtRobotDialogs::RunManualControl(robots::ManualControl& model) {
   QDialog dialog(m_parent);
@@ -92,72 +85,171 @@ void QtRobotDialogs::RunManualControl(robots::ManualControl& model) {
 void QtRobotDialogs::OpenJamDialog(robots::RobotProgramEditor& robot) { OpenJogDialog(robot, true); }
 void QtRobotDialogs::OpenZeroingDialog(robots::RobotProgramEditor& robot) { OpenJogDialog(robot, false); }
 
+namespace {
+
+// A jog button: its command goes while it is held (mouse, or the space bar on
+// the focused button) and the stop when it is let go.
+QPushButton* JogButton(robots::JogDialog& model, int b, QWidget* parent) {
+  auto* button = new QPushButton(Q(std::string(model.ButtonCaption(b))), parent);
+  button->setObjectName(QStringLiteral("Jog%1").arg(b));
+  button->setAutoDefault(false);
+  QObject::connect(button, &QPushButton::pressed, parent, [&model, b] { model.Press(b); });
+  QObject::connect(button, &QPushButton::released, parent, [&model] { model.Release(); });
+  return button;
+}
+
+// The modal frame of the jam and zeroing dialogs: no close box, the shared
+// 500 ms refresh, the model told when the dialog goes.
+void RunJogDialog(QDialog& dialog, robots::JogDialog& model, const std::function<void()>& refreshed) {
+  dialog.setWindowFlags((dialog.windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint);
+  QTimer refresh;
+  QObject::connect(&refresh, &QTimer::timeout, &dialog, [&] {
+    model.Refresh();
+    if (refreshed) refreshed();
+    if (model.Closed()) dialog.accept();
+  });
+  refresh.start(500);
+  dialog.exec();
+  model.Close();
+}
+
+}  // namespace
+
 // Opened after the tick that found the jam or zeroing request, modal, with the
 // robot windows ticking under it.
 void QtRobotDialogs::OpenJogDialog(robots::RobotProgramEditor& robot, bool jam) {
   QPointer<QWidget> parent = m_parent;
-  QTimer::singleShot(0, parent, [parent, &robot, jam] {
+  core::Prompts* prompts = m_prompts;
+  const bool serviceMenus = ServiceMenus;
+  QTimer::singleShot(0, parent, [parent, &robot, jam, prompts, serviceMenus] {
+    std::unique_ptr<robots::OspraneJogDialog> model;
+    if (jam) {
+      model = std::make_unique<robots::ArmJamDialog>(robot);
+    } else {
+      model = std::make_unique<robots::OspraneZeroingDialog>(robot);
+    }
     QDialog dialog(parent);
     dialog.setObjectName(jam ? QStringLiteral("RobotDialogJam") : QStringLiteral("RobotDialogZeroing"));
-    dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowCloseButtonHint);
-    dialog.setWindowTitle(Q(robot.DeviceName()) +
-                          (jam ? QStringLiteral(" JAMMED") : QStringLiteral(" ZEROING")));
+    dialog.setWindowTitle(jam ? Q(static_cast<robots::ArmJamDialog&>(*model).Caption())
+                              : Q(static_cast<robots::OspraneZeroingDialog&>(*model).Caption()));
     auto* layout = new QVBoxLayout(&dialog);
+    if (!jam && serviceMenus && prompts) {
+      auto* bar = new QMenuBar(&dialog);
+      QMenu* options = bar->addMenu(QStringLiteral("&Options"));
+      QObject::connect(options->addAction(QStringLiteral("&Enable jams")), &QAction::triggered, &dialog,
+                       [&robot, prompts] { robots::SetArmJams(robot, *prompts, true); });
+      QObject::connect(options->addAction(QStringLiteral("&Disable jams")), &QAction::triggered, &dialog,
+                       [&robot, prompts] { robots::SetArmJams(robot, *prompts, false); });
+      QObject::connect(options->addAction(QStringLiteral("&Exit")), &QAction::triggered, &dialog,
+                       &QDialog::reject);
+      layout->setMenuBar(bar);
+    }
     auto* grid = new QGridLayout;
-    static const char* const kCaptions[] = {"0 (-ve)",    "0 (+ve)",   "1 (-ve)",    "1 (+ve)",
-                                            "2 (-ve)",    "2 (+ve)",   "Elev (-ve)", "Elev (+ve)",
-                                            "Rotn (-ve)", "Rotn (+ve)"};
     QList<QPushButton*> buttons;
-    for (int b = 0; b < 10; ++b) {
-      auto* button = new QPushButton(QString::fromLatin1(kCaptions[b]), &dialog);
-      button->setAutoDefault(false);
-      const auto value = static_cast<std::uint8_t>(b < 6 ? 2 * b + 10 : 2 * b + 22);
-      QObject::connect(button, &QPushButton::pressed, &dialog, [&robot, value] { Command(robot, value); });
-      QObject::connect(button, &QPushButton::released, &dialog, [&robot] { Command(robot, kStopJog); });
+    for (int b = 0; b < model->ButtonCount(); ++b) {
+      QPushButton* button = JogButton(*model, b, &dialog);
       grid->addWidget(button, b / 2, b % 2);
       buttons << button;
     }
     layout->addLayout(grid);
-    auto* text =
-        new QLabel(jam ? QStringLiteral("The Osprane robot is jammed. Move the arm to a safe position, using "
-                                        "either the pendant or buttons above, and then press OK.")
-                       : QStringLiteral("The Osprane robot requires zeroing. Move the arm to a safe "
-                                        "position, using either the pendant or buttons above, and then "
-                                        "press ZERO."),
-                   &dialog);
+    QList<QLabel*> jammed;
+    if (jam) {
+      for (int axis = 0; axis < robots::ArmJamDialog::kAxisLabels; ++axis) {
+        auto* label = new QLabel(Q(robots::ArmJamDialog::AxisLabel(axis)), &dialog);
+        label->setVisible(false);
+        layout->addWidget(label);
+        jammed << label;
+      }
+    } else {
+      auto* note = new QLabel(Q(std::string(robots::OspraneZeroingDialog::kPictureNote)), &dialog);
+      note->setObjectName(QStringLiteral("PictureNote"));
+      layout->addWidget(note);
+    }
+    auto* text = new QLabel(
+        Q(std::string(jam ? robots::ArmJamDialog::kText : robots::OspraneZeroingDialog::kText)), &dialog);
     text->setWordWrap(true);
     layout->addWidget(text);
     auto* finish = new QPushButton(jam ? QStringLiteral("&OK") : QStringLiteral("ZERO"), &dialog);
+    finish->setObjectName(QStringLiteral("Finish"));
     finish->setDefault(jam);
     layout->addWidget(finish);
     QObject::connect(finish, &QPushButton::clicked, &dialog, [&] {
       if (jam) {
-        Command(robot, kReleaseJam);
-        robot.RunCommand("NewPos");
+        static_cast<robots::ArmJamDialog&>(*model).Ok();
         dialog.accept();
       } else {
-        Command(robot, kStartZeroing);
+        static_cast<robots::OspraneZeroingDialog&>(*model).Zero();
         for (QPushButton* b : buttons) b->setEnabled(false);
         finish->setEnabled(false);
       }
     });
-    QTimer refresh;
-    QObject::connect(&refresh, &QTimer::timeout, &dialog, [&] {
-      const bool online = robot.Status[hardware::status::kConnection] == hardware::connection::kOnline;
-      const std::int16_t mode = robot.Status[hardware::status::kMode];
-      if (!online) {
-        dialog.reject();  // a robot that went offline gets no new position
-      } else if (mode != (jam ? robots::teach::kJammed : robots::teach::kNeedsZeroing)) {
-        if (!jam) robot.RunCommand("NewPos");
-        dialog.accept();
+    RunJogDialog(dialog, *model, [&] {
+      if (!jam) return;
+      const auto& jamModel = static_cast<const robots::ArmJamDialog&>(*model);
+      for (int axis = 0; axis < static_cast<int>(jammed.size()); ++axis)
+        jammed[axis]->setVisible(jamModel.AxisJammed(axis));
+    });
+  });
+}
+
+void QtRobotDialogs::OpenKelvarnZeroingDialog(robots::RobotProgramEditor& robot) {
+  QPointer<QWidget> parent = m_parent;
+  QTimer::singleShot(0, parent, [parent, &robot] {
+    robots::KelvarnZeroingDialog model(robot);
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("RobotDialogKelvarnZeroing"));
+    dialog.setWindowTitle(Q(std::string(robots::KelvarnZeroingDialog::kCaption)));
+    auto* layout = new QVBoxLayout(&dialog);
+    QList<QPushButton*> buttons;
+    QList<QRadioButton*> choices;
+    // "Axis 2" first, then "Axis 1"; buttons 0, 1 move axis 1, 2, 3 axis 2.
+    for (const int axis : {2, 1}) {
+      auto* frame = new QGroupBox(QStringLiteral("Axis %1").arg(axis), &dialog);
+      auto* grid = new QGridLayout(frame);
+      for (int side = 0; side < 2; ++side) {
+        QPushButton* button = JogButton(model, 2 * (axis - 1) + side, frame);
+        grid->addWidget(button, 0, side);
+        buttons << button;
+        auto* choice =
+            new QRadioButton(Q(std::string(robots::KelvarnZeroingDialog::kZeroCaptions[side])), frame);
+        choice->setObjectName(QStringLiteral("Zero%1%2").arg(axis).arg(side == 1 ? '+' : '-'));
+        choice->setChecked(model.ZeroPositive(axis) == (side == 1));
+        QObject::connect(choice, &QRadioButton::toggled, frame, [&model, axis, side](bool on) {
+          if (on) model.ChooseDirection(axis, side == 1);
+        });
+        grid->addWidget(choice, 1, side);
+        choices << choice;
+      }
+      layout->addWidget(frame);
+    }
+    auto* text = new QLabel(Q(std::string(robots::KelvarnZeroingDialog::kText)), &dialog);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* zero = new QPushButton(QStringLiteral("ZERO"), &dialog);
+    zero->setObjectName(QStringLiteral("Finish"));
+    layout->addWidget(zero);
+    QObject::connect(zero, &QPushButton::clicked, &dialog, [&] {
+      model.Zero();
+      for (QPushButton* b : buttons) b->setEnabled(false);
+      for (QRadioButton* c : choices) c->setEnabled(c->isChecked());
+      zero->setEnabled(false);
+    });
+    // The power prompt: a modeless box over the dialog while the model has one.
+    QPointer<QMessageBox> power;
+    RunJogDialog(dialog, model, [&] {
+      robots::PowerOnPrompt* prompt = model.Prompt();
+      if (prompt && !power) {
+        power = new QMessageBox(QMessageBox::NoIcon, Q(prompt->Caption()),
+                                Q(std::string(robots::PowerOnPrompt::kText)), QMessageBox::NoButton, &dialog);
+        power->setObjectName(QStringLiteral("RobotDialogPowerOn"));
+        power->setAttribute(Qt::WA_DeleteOnClose);
+        power->setWindowFlags((power->windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint);
+        power->show();
+      } else if (!prompt && power) {
+        power->close();
       }
     });
-    refresh.start(500);
-    dialog.exec();
-    for (int b = 0; b < 10; ++b) {
-      if (buttons[b]->isDown()) Command(robot, kStopJog);
-    }
-    if (robots::RobotControl* control = robot.Control()) control->DialogOpen = false;
+    if (power) power->close();
   });
 }
 

@@ -9,18 +9,28 @@
 
 class QWidget;
 
+namespace teska::core {
+class Prompts;
+}
+
 namespace teska::ui {
 
 class QtRobotDialogs : public robots::RobotDialogs {
  public:
-  explicit QtRobotDialogs(QWidget* parent) : m_parent(parent) {}
+  // prompts answers the arm-jam items of the zeroing dialog's service menu.
+  explicit QtRobotDialogs(QWidget* parent, core::Prompts* prompts = nullptr)
+      : m_parent(parent), m_prompts(prompts) {}
   void RunManualControl(robots::ManualControl& dialog) override;
   void OpenJamDialog(robots::RobotProgramEditor& robot) override;
   void OpenZeroingDialog(robots::RobotProgramEditor& robot) override;
+  void OpenKelvarnZeroingDialog(robots::RobotProgramEditor& robot) override;
+  // The program was started with "/b": the zeroing dialog shows its Options menu.
+  bool ServiceMenus = false;
 
  private:
   void OpenJogDialog(robots::RobotProgramEditor& robot, bool jam);
   QPointer<QWidget> m_parent;
+  core::Prompts* m_prompts = nullptr;
 };
 
 }  // namespace teska::ui

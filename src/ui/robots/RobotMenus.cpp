@@ -2,17 +2,21 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTimer>
+#include <memory>
 
 #include "platform/QtText.h"
 #include "robots/RobotControl.h"
+#include "robots/RobotDialogs.h"
 #include "robots/RobotProgramEditor.h"
+#include "robots/RobotTeachMenu.h"
 
 namespace teska::ui {
 
 using platform::Q;
 
 QList<QMenu*> BuildRobotMenus(robots::RobotProgramEditor& editor, const std::function<void()>& changed,
-                              QWidget* parent) {
+                              QWidget* parent, std::function<void(bool)> run) {
   auto* edit = new QMenu(QStringLiteral("&Edit"), parent);
   QAction* locked = edit->addAction(QStringLiteral("&Edit Locked"));
   locked->setCheckable(true);
@@ -43,15 +47,15 @@ QList<QMenu*> BuildRobotMenus(robots::RobotProgramEditor& editor, const std::fun
   QObject::connect(clear, &QAction::triggered, edit, command("Clear"));
 
   const QString name = Q(editor.DeviceName());
-  auto* run = new QMenu(QStringLiteral("&Run"), parent);
-  QAction* online = run->addAction(QStringLiteral("Toggle ") + name + QStringLiteral(" &Online/Offline"),
-                                   QKeySequence(Qt::CTRL | Qt::Key_O));
+  auto* runMenu = new QMenu(QStringLiteral("&Run"), parent);
+  QAction* online = runMenu->addAction(QStringLiteral("Toggle ") + name + QStringLiteral(" &Online/Offline"),
+                                       QKeySequence(Qt::CTRL | Qt::Key_O));
   online->setCheckable(true);
-  QAction* start = run->addAction(QStringLiteral("&Start ") + name + QStringLiteral(" Sequence"),
-                                  QKeySequence(Qt::Key_F5));
-  QAction* step = run->addAction(QStringLiteral("Single Step ") + name + QStringLiteral(" Sequence"),
-                                 QKeySequence(Qt::Key_F8));
-  QObject::connect(run, &QMenu::aboutToShow, run, [&editor, online, start, step] {
+  QAction* start = runMenu->addAction(QStringLiteral("&Start ") + name + QStringLiteral(" Sequence"),
+                                      QKeySequence(Qt::Key_F5));
+  QAction* step = runMenu->addAction(QStringLiteral("Single Step ") + name + QStringLiteral(" Sequence"),
+                                     QKeySequence(Qt::Key_F8));
+  QObject::connect(runMenu, &QMenu::aboutToShow, runMenu, [&editor, online, start, step] {
     robots::RobotControl* control = editor.Control();
     const std::int16_t connection = control ? control->Connection() : 0;
     online->setEnabled(control && connection != hardware::connection::kNotConnected);
@@ -59,19 +63,74 @@ QList<QMenu*> BuildRobotMenus(robots::RobotProgramEditor& editor, const std::fun
     start->setEnabled(control && editor.LineCount() >= 2);
     step->setEnabled(control && editor.LineCount() >= 2);
   });
-  QObject::connect(online, &QAction::triggered, run, [&editor, changed] {
+  QObject::connect(online, &QAction::triggered, runMenu, [&editor, changed] {
     if (robots::RobotControl* control = editor.Control()) control->ToggleOnline();
     changed();
   });
-  QObject::connect(start, &QAction::triggered, run, [&editor, changed] {
-    if (robots::RobotControl* control = editor.Control()) control->Start(false);
-    changed();
+  const auto startRun = [&editor, changed, run](bool singleStep) {
+    return [&editor, changed, run, singleStep] {
+      if (run) {
+        // Queued: the run's window opens once the menu has closed.
+        QTimer::singleShot(0, [run, changed, singleStep] {
+          run(singleStep);
+          changed();
+        });
+        return;
+      }
+      if (robots::RobotControl* control = editor.Control()) control->Start(singleStep);
+      changed();
+    };
+  };
+  QObject::connect(start, &QAction::triggered, runMenu, startRun(false));
+  QObject::connect(step, &QAction::triggered, runMenu, startRun(true));
+
+  // The Teach mode menu: enabled by the robot's connection as it opens,
+  // ticked at the robot's teach mode.
+  auto* teachMenu = new QMenu(QStringLiteral("&Teach Mode"), parent);
+  auto teach = std::make_shared<robots::TeachModeMenu>(editor);
+  QList<QAction*> items;
+  for (int i = 0; i < robots::TeachModeMenu::kItems; ++i) {
+    if (i == robots::TeachModeMenu::kSeparator) {
+      items << teachMenu->addSeparator();
+      continue;
+    }
+    QAction* item =
+        teachMenu->addAction(Q(std::string(robots::TeachModeMenu::kCaptions[static_cast<std::size_t>(i)])));
+    item->setCheckable(true);
+    QObject::connect(item, &QAction::triggered, teachMenu, [teach, i, changed] {
+      teach->Select(i);
+      changed();
+    });
+    items << item;
+  }
+  const auto show = [teach, items] {
+    teach->Refresh();
+    for (int i = 0; i < robots::TeachModeMenu::kItems; ++i) {
+      if (i == robots::TeachModeMenu::kSeparator) continue;
+      const robots::TeachModeMenu::State& state = teach->At(i);
+      items[i]->setVisible(state.Visible);
+      items[i]->setEnabled(state.Enabled);
+      items[i]->setChecked(state.Checked);
+    }
+  };
+  show();
+  QObject::connect(teachMenu, &QMenu::aboutToShow, teachMenu, [teach, show] {
+    teach->Opening();
+    show();
   });
-  QObject::connect(step, &QAction::triggered, run, [&editor, changed] {
-    if (robots::RobotControl* control = editor.Control()) control->Start(true);
-    changed();
-  });
-  return {edit, run};
+  return {edit, runMenu, teachMenu};
+}
+
+void AddArmJamItems(QMenu& options, core::Workcell& cell, hardware::IoLayer& io, core::Prompts& prompts) {
+  options.addSeparator();
+  QAction* enable = options.addAction(QStringLiteral("&Enable arm jams"));
+  QAction* disable = options.addAction(QStringLiteral("&Disable arm jams"));
+  enable->setObjectName(QStringLiteral("EnableArmJams"));
+  disable->setObjectName(QStringLiteral("DisableArmJams"));
+  QObject::connect(enable, &QAction::triggered, &options,
+                   [&cell, &io, &prompts] { robots::SetArmJams(cell, io, prompts, true); });
+  QObject::connect(disable, &QAction::triggered, &options,
+                   [&cell, &io, &prompts] { robots::SetArmJams(cell, io, prompts, false); });
 }
 
 }  // namespace teska::ui

@@ -6,14 +6,19 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "core/Numbers.h"
+#include "core/Workcell.h"
 #include "platform/QtText.h"
 #include "ui/TickGate.h"
 #include "ui/execution/ExecutionWindow.h"
+#include "ui/execution/GridStyles.h"
 
 namespace teska::ui {
 
@@ -97,14 +102,16 @@ RobotView::RobotView(robots::RobotProgramEditor& editor, TickGate* gate, QWidget
   m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
   m_grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked);
   m_grid->verticalHeader()->setVisible(false);
-  m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   m_grid->installEventFilter(this);
+  m_grid->viewport()->installEventFilter(this);
 
   m_feedback = new QTableWidget(1, robots::kValueColumns + 1, this);
   m_feedback->setObjectName(QStringLiteral("Feedback"));
   m_feedback->horizontalHeader()->setVisible(false);
   m_feedback->verticalHeader()->setVisible(false);
-  m_feedback->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  m_feedback->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  m_feedback->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_feedback->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_feedback->setFocusPolicy(Qt::NoFocus);
   m_feedback->setFixedHeight(m_feedback->verticalHeader()->defaultSectionSize() + 4);
@@ -130,6 +137,8 @@ RobotView::RobotView(robots::RobotProgramEditor& editor, TickGate* gate, QWidget
   connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { CurrentCellChanged(current); });
   connect(m_scroll, &QScrollBar::valueChanged, this, &RobotView::ScrollMoved);
+  connect(m_grid->horizontalScrollBar(), &QScrollBar::valueChanged, m_feedback->horizontalScrollBar(),
+          &QScrollBar::setValue);
 
   if (robots::RobotControl* control = m_editor->Control()) control->DrivenByView = true;
   if (m_gate) {
@@ -153,7 +162,40 @@ RobotView::RobotView(robots::RobotProgramEditor& editor, TickGate* gate, QWidget
     watch->start(100);
   }
   Refresh();
+  FitColumns();
   m_grid->setCurrentIndex(m_model->index(m_editor->CurrentLine() - 1, m_editor->CurrentColumn()));
+}
+
+void RobotView::FitColumns() {
+  QHeaderView* header = m_grid->horizontalHeader();
+  const QFontMetrics headerFont(header->font());
+  const QFontMetrics cellFont(m_grid->font());
+  const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) +
+                     headerFont.horizontalAdvance(QLatin1Char('M'));
+  const int columns = m_model->columnCount();
+  std::vector<int> need(static_cast<std::size_t>(columns));
+  int total = 0;
+  for (int c = 0; c < columns; ++c) {
+    int width = cellFont.horizontalAdvance(QStringLiteral("88888"));
+    const QString heading = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    for (const QString& line : heading.split(QLatin1Char('\n')))
+      width = std::max(width, headerFont.horizontalAdvance(line));
+    need[static_cast<std::size_t>(c)] = width + margin;
+    total += width + margin;
+  }
+  const int available = m_grid->viewport()->width();
+  const int extra = columns > 0 && available > total ? (available - total) / columns : 0;
+  for (int c = 0; c < columns; ++c) {
+    const int width = need[static_cast<std::size_t>(c)] + extra;
+    if (header->sectionSize(c) != width) header->resizeSection(c, width);
+    if (c < m_feedback->columnCount() && m_feedback->columnWidth(c) != width)
+      m_feedback->setColumnWidth(c, width);
+  }
+}
+
+void RobotView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) FitColumns();
 }
 
 RobotView::~RobotView() {
@@ -165,8 +207,22 @@ RobotView::~RobotView() {
   if (robots::RobotControl* control = m_editor->Control()) control->DrivenByView = false;
 }
 
+void RobotView::StyleGrid() {
+  const robots::RobotControl* control = m_editor->Control();
+  const robots::RobotWindowServices* services = m_editor->Services();
+  const bool running =
+      (control && control->RunState() != 0) || (services && services->Run && services->Run->TeskaRunning());
+  if (m_styled && running == m_runningStyle) return;
+  m_styled = true;
+  m_runningStyle = running;
+  if (const core::Workcell* cell = m_editor->Cell())
+    ApplyGridStyle(*m_grid, *cell, running ? language::GridStyle::Running : language::GridStyle::Idle,
+                   m_editor->CurrentLine());
+}
+
 void RobotView::Refresh() {
   m_syncing = true;
+  StyleGrid();
   const int row = m_editor->CurrentLine() - 1;
   const int column = m_editor->CurrentColumn();
   m_model->Refresh();
@@ -257,6 +313,7 @@ void RobotView::WatchJog() {
 }
 
 bool RobotView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_grid->viewport() && event->type() == QEvent::Resize) FitColumns();
   if (watched == m_grid) {
     if (event->type() == QEvent::KeyPress && GridKey(static_cast<QKeyEvent*>(event))) return true;
     if (event->type() == QEvent::KeyRelease && GridKeyRelease(static_cast<QKeyEvent*>(event))) return true;

@@ -68,8 +68,14 @@ class RobotView : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   // QWidget
   void focusOutEvent(QFocusEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  // Every column at least as wide as its heading's longer line and a
+  // five-digit value at the window's font; room to spare is shared out. The
+  // feedback row's columns follow the grid's.
+  void FitColumns();
+  void StyleGrid();
   bool GridKey(QKeyEvent* event);
   bool GridKeyRelease(QKeyEvent* event);
   void CurrentCellChanged(const QModelIndex& current);
@@ -88,6 +94,9 @@ class RobotView : public QWidget {
   int m_tickId = 0;
   int m_watchId = 0;
   bool m_syncing = false;
+  // The grid's style: running while the robot or a TESKA run executes.
+  bool m_runningStyle = false;
+  bool m_styled = false;
   // The key that holds the jog, and whether an auto-repeat of it has come
   // (until then the view bridges the platform's first repeat delay).
   int m_jogKey = 0;
