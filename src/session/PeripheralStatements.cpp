@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "core/Clock.h"
@@ -238,6 +239,31 @@ PeripheralStatements::Outcome PeripheralStatements::DispensePart(Step& step) {
 
 // --- Gauges ------------------------------------------------------------------------------
 
+std::optional<PeripheralStatements::Outcome> PeripheralStatements::DigitalGaugeCount(Step& step, bool width,
+                                                                                     int& count) {
+  Peripherals& p = *m_services.Operations;
+  const GaugeKind kind = KindOf(width);
+  const int n = Number(step.Line.Field1);
+  if (step.Thread.Phase == 0) {
+    if (width) StartTimer(step, kDigitalGaugeSeconds);
+    if (!p.StartDigitalGaugeRead(n, kind)) return Failed();
+    step.Thread.Phase = 1;
+    return StepOutcome::Wait();
+  }
+  count = p.ReadDigitalGauge(p.GaugeIndex(n, kind));
+  if (count == kGaugeBadFrame) {
+    step.Thread.Phase = 0;
+    return StepOutcome::Wait();
+  }
+  if (count == kGaugeNotReady) {
+    // A width gauge is started again after its time; a height gauge is
+    // waited for.
+    if (width && TimerPassed(step)) step.Thread.Phase = 0;
+    return StepOutcome::Wait();
+  }
+  return std::nullopt;
+}
+
 PeripheralStatements::Outcome PeripheralStatements::Gauge(Step& step, bool width) {
   Peripherals& p = *m_services.Operations;
   const GaugeKind kind = KindOf(width);
@@ -263,23 +289,8 @@ PeripheralStatements::Outcome PeripheralStatements::Gauge(Step& step, bool width
       default: return TimerPassed(step) ? StepOutcome::Next() : StepOutcome::Wait();
     }
   }
-  if (step.Thread.Phase == 0) {
-    if (width) StartTimer(step, kDigitalGaugeSeconds);
-    if (!p.StartDigitalGaugeRead(n, kind)) return Failed();
-    step.Thread.Phase = 1;
-    return StepOutcome::Wait();
-  }
-  const int count = p.ReadDigitalGauge(p.GaugeIndex(n, kind));
-  if (count == kGaugeBadFrame) {
-    step.Thread.Phase = 0;
-    return StepOutcome::Wait();
-  }
-  if (count == kGaugeNotReady) {
-    // A width gauge is started again after its time; a height gauge is
-    // waited for.
-    if (width && TimerPassed(step)) step.Thread.Phase = 0;
-    return StepOutcome::Wait();
-  }
+  int count = 0;
+  if (auto pending = DigitalGaugeCount(step, width, count)) return *pending;
   const double stroke = p.GaugeStroke(n, kind);
   p.SetGaugeReading(n, kind, width ? WidthFromCount(stroke, count) : HeightFromCount(stroke, count));
   return StepOutcome::Next();
@@ -290,21 +301,8 @@ PeripheralStatements::Outcome PeripheralStatements::Calibrate(Step& step, bool w
   Peripherals& p = *m_services.Operations;
   const GaugeKind kind = KindOf(width);
   const int n = Number(step.Line.Field1);
-  if (step.Thread.Phase == 0) {
-    if (width) StartTimer(step, kDigitalGaugeSeconds);
-    if (!p.StartDigitalGaugeRead(n, kind)) return Failed();
-    step.Thread.Phase = 1;
-    return StepOutcome::Wait();
-  }
-  const int count = p.ReadDigitalGauge(p.GaugeIndex(n, kind));
-  if (count == kGaugeBadFrame) {
-    step.Thread.Phase = 0;
-    return StepOutcome::Wait();
-  }
-  if (count == kGaugeNotReady) {
-    if (width && TimerPassed(step)) step.Thread.Phase = 0;
-    return StepOutcome::Wait();
-  }
+  int count = 0;
+  if (auto pending = DigitalGaugeCount(step, width, count)) return *pending;
   p.SetGaugeStroke(n, kind, StrokeFromCount(count));
   return StepOutcome::Next();
 }

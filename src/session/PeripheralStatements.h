@@ -94,6 +94,9 @@ class PeripheralStatements {
   Outcome DispensePart(Step& step);
   Outcome Gauge(Step& step, bool width);
   Outcome Calibrate(Step& step, bool width);
+  // The digital gauge's read: its phases until a count has come (nullopt, and
+  // count set), else what the statement does meanwhile (wait or fail).
+  std::optional<Outcome> DigitalGaugeCount(Step& step, bool width, int& count);
   Outcome IfGauge(Step& step, bool width);
   Outcome WaitUntilDigitalSensor(Step& step);
   Outcome IfDigitalSensor(Step& step);
