@@ -66,9 +66,8 @@ bool IsLength(CncColumn column, bool lathe) {
 // A count times its 32-bit scale, as the single-precision value the display
 // formats: to seven significant digits, so 1066 counts show 8.00 mm, not 7.99.
 double Scaled(std::int16_t v, float scale) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.7g", static_cast<double>(static_cast<float>(v) * scale));
-  return core::Val(text);
+  return core::Val(
+      core::FormatC(static_cast<double>(static_cast<float>(v) * scale), std::chars_format::general, 7));
 }
 
 std::int16_t Clamped(double v) {

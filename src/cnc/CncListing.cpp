@@ -76,9 +76,12 @@ bool CncProgramEditor::ExportToFile(core::Prompts& prompts) {
   request.DefaultExt = "TXT";
   const std::optional<std::string> path = prompts.SaveFile(request);
   if (!path || path->empty()) return false;
-  const std::string text = ExportText();
-  core::WriteFileAtomically(*path, core::Utf8ToCp1252(text));
+  WriteExport(*path);
   return true;
+}
+
+void CncProgramEditor::WriteExport(const std::string& path) const {
+  core::WriteFileAtomically(path, core::Utf8ToCp1252(ExportText()));
 }
 
 void CncProgramEditor::Print(core::Printer& printer) const {

@@ -112,6 +112,8 @@ class CncProgramEditor : public core::WindowModel {
   // through "Export". False when the user cancelled. A file that cannot be
   // written throws, and an existing file is then left as it was.
   bool ExportToFile(core::Prompts& prompts);
+  // Writes the export text, in the Windows code page, to the file at path.
+  void WriteExport(const std::string& path) const;
   void Print(core::Printer& printer) const;
   void TypeListing(core::KeystrokeSink& keys) const;
 

@@ -93,14 +93,19 @@ std::int32_t LeadingInt(std::string_view text) {
   return static_cast<std::int32_t>(neg ? -v : v);
 }
 
+std::string FormatC(double v, std::chars_format format, int precision) {
+  char buf[400];
+  const auto result = std::to_chars(buf, buf + sizeof buf, v, format, precision);
+  return std::string(buf, result.ec == std::errc() ? result.ptr : buf);
+}
+
 std::string Str(double v) {
-  char buf[64];
+  std::string s;
   if (v == std::floor(v) && std::fabs(v) < 1e15) {
-    std::snprintf(buf, sizeof buf, "%.0f", v);
+    s = FormatC(v, std::chars_format::fixed, 0);
   } else {
-    std::snprintf(buf, sizeof buf, "%.7g", v);
+    s = FormatC(v, std::chars_format::general, 7);
   }
-  std::string s(buf);
   if (s == "-0") s = "0";
   if (s.front() != '-') s.insert(s.begin(), ' ');
   return s;
@@ -123,9 +128,7 @@ std::string FormatNumber(double v, std::string_view pattern) {
   scaled = std::floor(scaled + 0.5);
   // A value that prints as zero loses its sign, as the original does.
   const bool negative = v < 0 && scaled != 0.0;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, scaled / scale);
-  std::string s(buf);
+  const std::string s = FormatC(scaled / scale, std::chars_format::fixed, decimals);
   std::string whole = s.substr(0, s.find('.'));
   std::string frac = decimals > 0 ? s.substr(s.find('.')) : std::string();
   if (whole == "0" && minIntDigits == 0) whole.clear();

@@ -2,6 +2,7 @@
 // text to number and the display formats. Nothing else rounds or converts.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,11 @@ bool IsNumeric(std::string_view text);
 // Integer reading of a settings value: the leading digits after an optional sign
 // ("9.75" -> 9, "abc" -> 0, "-1" -> -1).
 std::int32_t LeadingInt(std::string_view text);
+
+// v as printf would write it in the "C" locale whatever the process's locale
+// (which a desktop toolkit sets from the user's): "." is the decimal point.
+// fixed with precision p is "%.pf", general "%.pg".
+std::string FormatC(double v, std::chars_format format, int precision);
 
 // Str(n): the shortest text of the number with a leading blank for values that
 // are not negative (" 5", "-5", " 2.5").

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QSessionManager>
 #include <QTimer>
+#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -68,6 +69,9 @@ Arguments SplitArguments(const QStringList& args) {
 
 int RunApplication(int argc, char** argv) {
   GuardedApplication app(argc, argv);
+  // The toolkit takes the user's locale for the C library too; numbers in
+  // programs and files always use "." whatever the desktop's language.
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("TESKA"));
   const Arguments args = SplitArguments(QApplication::arguments());
 

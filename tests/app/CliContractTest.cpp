@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cell/ProjectFiles.h"
+#include "cnc/CncProgramEditor.h"
 #include "core/BinaryIo.h"
 #include "core/DeviceKinds.h"
 #include "core/Prompts.h"
@@ -364,4 +365,96 @@ TEST_F(CliContractTest, RunMovesAnOspraneThroughTwoNamedPositionsOnTheSimulatedC
   const CliResult offline = Cli("run --json move.tsk");
   EXPECT_EQ(offline.Code, 0) << offline.Err;
   EXPECT_EQ(offline.Out.rfind("{\n  \"result\": \"ended\",\n  \"message\": null,", 0), 0U) << offline.Out;
+}
+
+namespace {
+
+// A mill and a lathe program file with a bit of everything the grid shows:
+// comments (one outside ASCII), Home on the lathe, inch blocks after G70.
+void WriteCncPrograms(const fs::path& millPath, const fs::path& lathePath) {
+  core::HeadlessPrompts prompts(std::cerr);
+  for (const bool lathe : {false, true}) {
+    core::Workcell cell({.prompts = &prompts}, session::DomainWindowFactory());
+    cell.OperatingLevel = 1;
+    cell.NewCell();
+    cell.PendingAddress = 0;
+    int entry = -1;
+    ASSERT_TRUE(cell.InstallDevice(lathe ? core::kind::kQuarnLathe : core::kind::kQuarnMill, entry));
+    auto& e = dynamic_cast<cnc::CncProgramEditor&>(*cell.DeviceWindow(0));
+    cell.CncMachines[0].FileName = (lathe ? lathePath : millPath).string();
+    // Mill columns: N G X Y Z I J F S T D M ;   lathe: N G X Z I K F S T D M ;
+    const int comment = e.ColumnCount();
+    e.EnterCell(1, comment, "Fr\xC3\xA4se start");
+    e.InsertAfterCurrent();
+    e.EnterCell(2, 2, "0");
+    e.EnterCell(2, 3, "h");
+    e.EnterCell(2, 4, lathe ? "-12.5" : "40.25");
+    e.InsertAfterCurrent();
+    e.EnterCell(3, 2, "70");
+    e.InsertAfterCurrent();
+    e.EnterCell(4, 2, "1");
+    e.EnterCell(4, 3, "1");
+    e.EnterCell(4, 5, "0.5");
+    e.InsertAfterCurrent();
+    e.EnterCell(5, 2, "2");
+    e.EnterCell(5, 12 - (lathe ? 1 : 0), "2");
+    cell::ProjectFiles files(cell);
+    ASSERT_TRUE(files.SaveDeviceFile(*cell.DeviceWindow(0), false));
+  }
+}
+
+}  // namespace
+
+TEST_F(CliContractTest, CncProgramsExportAsTheirGoldenTextAndListTheirWords) {
+  WriteCncPrograms(folder.File("part.ncm"), folder.File("part.ncl"));
+  const fs::path golden = fs::path(TESKA_SOURCE_DIR) / "tests" / "golden" / "cli" / "export";
+  for (const char* name : {"part.ncm", "part.ncl"}) {
+    const std::string kind = fs::path(name).extension() == ".ncm" ? "mill" : "lathe";
+    const CliResult exported = Cli(std::string("export ") + name + " -o " + kind + ".txt");
+    ASSERT_EQ(exported.Code, 0) << exported.Err;
+    // TESKA_UPDATE_GOLDEN=1 takes the output as the new golden file (review its diff).
+    if (std::getenv("TESKA_UPDATE_GOLDEN") != nullptr)
+      fs::copy_file(folder.File(kind + ".txt"), golden / (kind + ".txt"),
+                    fs::copy_options::overwrite_existing);
+    EXPECT_EQ(ReadText(folder.File(kind + ".txt")), ReadText(golden / (kind + ".txt"))) << name;
+  }
+
+  const CliResult info = Cli("info --json part.ncm");
+  ASSERT_EQ(info.Code, 0) << info.Err;
+  EXPECT_EQ(
+      info.Out.rfind("{\n  \"file\": \"part.ncm\",\n  \"tag\": \"NCM\",\n  \"version\": 4895,\n  \"kind\": "
+                     "\"mill\",\n  \"blocks\": [\n",
+                     0),
+      0U)
+      << info.Out;
+  // Every word is there, as stored: -1 empty, -2 Home; the comment in UTF-8.
+  EXPECT_NE(
+      info.Out.find("{\"g\": 0, \"x\": -1, \"y\": 5367, \"z\": -1, \"i\": -1, \"j\": -1, \"k\": -1, "
+                    "\"f\": -1, \"s\": -1, \"t\": -1, \"d\": -1, \"m\": -1, \"scale\": 0.0075, \"pen\": "),
+      std::string::npos)
+      << info.Out;
+  EXPECT_NE(info.Out.find("\"comment\": \"Fr\xC3\xA4se start\"}"), std::string::npos) << info.Out;
+  EXPECT_NE(info.Out.find("\"comment\": \"\"}"), std::string::npos) << info.Out;
+  const std::string lathe = Cli("info part.ncl --json").Out;
+  EXPECT_NE(lathe.find("\"tag\": \"NCL\""), std::string::npos) << lathe;
+  EXPECT_NE(lathe.find("{\"g\": 0, \"x\": -2, \"y\": -1, \"z\": -1667,"), std::string::npos) << lathe;
+
+  const struct {
+    std::string Args;
+    int Code;
+  } cases[] = {
+      {"info part.ncl", 0},
+      {"export part.ncm", 2},
+      {"export part.ncm -o", 2},
+      {"info part.ncm -o x.txt", 2},
+      {"export part.ncm -o out.txt --json", 2},
+      {"export arm.cor -o arm.txt", 3},
+      {"export missing.ncm -o out.txt", 3},
+      {"export part.ncm -o no/such/folder/out.txt", 3},
+  };
+  for (const auto& c : cases) {
+    const CliResult result = Cli(c.Args);
+    EXPECT_EQ(result.Code, c.Code) << "teska-cli " << c.Args << "\n" << result.Out << result.Err;
+  }
+  EXPECT_FALSE(fs::exists(folder.File("arm.txt")));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "core/BinaryIo.h"
 #include "core/Cp1252.h"
 #include "core/KeystrokeSink.h"
+#include "core/Numbers.h"
 #include "core/Printer.h"
 #include "core/Workcell.h"
 #include "support/ScriptedPrompts.h"
@@ -113,6 +116,33 @@ TEST_F(CncEditingTest, CellEntryScalesByTheBlocksUnit) {
     EXPECT_EQ(e.Block(2).*c.Field, c.Stored) << c.Text;
     EXPECT_EQ(e.CellText(2, c.Column), c.Shown) << c.Text;
   }
+}
+
+// A desktop in German or French sets a decimal comma for the C library; the
+// grid still reads and shows "." (and nothing on the way throws).
+TEST_F(CncEditingTest, NumbersKeepTheirPointUnderADecimalCommaLocale) {
+  setenv("LOCPATH", TESKA_TEST_LOCALES, 1);
+  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+    unsetenv("LOCPATH");
+    GTEST_SKIP() << "no de_DE locale to test with";
+  }
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+  CncProgramEditor& e = Install(core::kind::kQuarnMill);
+  e.InsertAfterCurrent();
+  e.EnterCell(2, kX, "1.5");
+  const std::int16_t stored = e.Block(2).X;
+  const std::string shown = e.CellText(2, kX);
+  const std::string tool = e.CellText(1, kMillT);
+  const std::string exported = e.ExportText();
+  const std::string general = core::Str(2.5);
+  std::setlocale(LC_NUMERIC, before.c_str());
+  unsetenv("LOCPATH");
+  EXPECT_EQ(stored, 200);
+  EXPECT_EQ(shown, "1.50");
+  EXPECT_EQ(tool, "1.00");
+  EXPECT_NE(exported.find("X1.50"), std::string::npos) << exported;
+  EXPECT_EQ(general, " 2.5");
 }
 
 TEST_F(CncEditingTest, LatheEntryTakesHomeAndRepairsAStrayScale) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/cli/CliSupport.h"
+#include "app/cli/CncCommands.h"
 #include "app/cli/Demo.h"
 #include "app/cli/FileCommands.h"
 #include "app/cli/RunProject.h"
@@ -24,7 +25,9 @@ constexpr const char* kHelp =
     "  version             print the program version\n"
     "  demo                build the demonstration cell headless and describe it\n"
     "  statements          list the statement table: index, key, template, field codes\n"
-    "  info FILE           read a project or device file and list what it holds\n"
+    "  info FILE           read a project or device file and list what it holds;\n"
+    "                      for a CNC program (.ncm, .ncl) every block with its\n"
+    "                      words as stored (-1 empty, -2 Home)\n"
     "  check PROJECT       check the project's TESKA program without running it\n"
     "  run PROJECT         run the project's TESKA program offline on simulated time\n"
     "                      (simulated readings come from a fixed seed: runs repeat)\n"
@@ -37,11 +40,15 @@ constexpr const char* kHelp =
     "  save IN OUT         read a project or device file as it stands and write it\n"
     "                      in the current format\n"
     "  save-demo FILE      write the demonstration cell as a project file\n"
+    "  export PROGRAM -o OUT\n"
+    "                      write a CNC program (.ncm, .ncl) as the ASCII text of\n"
+    "                      File > Export (Windows-1252, CR LF line ends)\n"
     "\n"
     "options (before or after the file names):\n"
     "  --json              info, check, run: one JSON document on stdout; the\n"
     "                      messages of the run go to stderr\n"
     "  --cell simulated    run: online against the simulated cell (see run)\n"
+    "  -o FILE             export: the file to write\n"
     "  -h, --help          print this help\n"
     "  --                  what follows are file names\n"
     "\n"
@@ -85,8 +92,9 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"version", 0, false}, {"demo", 0, false}, {"statements", 0, false}, {"info", 1, true},
-    {"check", 1, true},    {"run", 1, true},   {"save", 2, false},       {"save-demo", 1, false},
+    {"version", 0, false}, {"demo", 0, false},      {"statements", 0, false},
+    {"info", 1, true},     {"check", 1, true},      {"run", 1, true},
+    {"save", 2, false},    {"save-demo", 1, false}, {"export", 1, false},
 };
 
 int Execute(const std::string& name, const std::vector<std::string>& files, const CommandOptions& options) {
@@ -97,12 +105,14 @@ int Execute(const std::string& name, const std::vector<std::string>& files, cons
   if (name == "demo") return RunDemo(std::cout);
   if (name == "statements") return ListStatements();
   if (name == "info") {
+    if (IsCncProgramFile(files[0])) return DescribeCncFile(files[0], options, std::cout, std::cerr);
     return options.Json ? DescribeFileJson(files[0], std::cout, std::cerr)
                         : DescribeFile(files[0], std::cout);
   }
   if (name == "check") return CheckProjectFile(files[0], options, std::cout, std::cerr);
   if (name == "run") return RunProjectFile(files[0], options, std::cout, std::cerr);
   if (name == "save") return SaveFileAs(files[0], files[1], std::cerr);
+  if (name == "export") return ExportCncFile(files[0], *options.Output, std::cerr);
   return SaveDemo(files[0], std::cout);
 }
 
@@ -128,6 +138,11 @@ int main(int argc, char** argv) {
         return Usage("--cell takes the word simulated");
       options.SimulatedCell = true;
       ++i;
+    } else if (arg == "-o" || arg == "--output") {
+      if (i + 1 >= argc || std::string_view(argv[i + 1]).empty())
+        return Usage(std::string(arg) + " takes a file name");
+      options.Output = argv[i + 1];
+      ++i;
     } else {
       return Usage("unknown option " + std::string(arg));
     }
@@ -148,6 +163,8 @@ int main(int argc, char** argv) {
   if (files.size() != command->Files) return Usage("wrong number of files for " + name);
   if (options.Json && !command->TakesJson) return Usage("--json does not go with " + name);
   if (options.SimulatedCell && name != "run") return Usage("--cell does not go with " + name);
+  if (options.Output && name != "export") return Usage("-o does not go with " + name);
+  if (!options.Output && name == "export") return Usage("export needs -o OUT");
 
   try {
     return Execute(name, files, options);

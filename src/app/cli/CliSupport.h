@@ -25,6 +25,8 @@ struct CommandOptions {
   bool Json = false;
   // run: online against the simulated cell (--cell simulated).
   bool SimulatedCell = false;
+  // export: the file to write (-o).
+  std::optional<std::string> Output;
 };
 
 // Message boxes written to a stream as "title: text" and kept, so that a

@@ -74,7 +74,8 @@ Json Lines(const core::Workcell& cell, const std::string& path,
 }  // namespace
 
 int DescribeFileJson(const std::string& path, std::ostream& out, std::ostream& err) {
-  const CommandOptions options{.Json = true};
+  CommandOptions options;
+  options.Json = true;
   CliPrompts prompts(err);
   core::Workcell cell({.prompts = &prompts}, session::DomainWindowFactory());
   cell::ProjectFiles files(cell);

@@ -1,8 +1,12 @@
 #include "app/cli/Json.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <sstream>
+
+#include "core/Numbers.h"
 
 namespace teska::cli {
 
@@ -21,11 +25,19 @@ Json Json::Number(long long value) {
 }
 
 Json Json::Number(double value, int decimals) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
   Json j;
   j.m_type = Type::Number;
-  j.m_scalar = buffer;
+  j.m_scalar = core::FormatC(value, std::chars_format::fixed, decimals);
+  return j;
+}
+
+Json Json::Float(float value) {
+  if (!std::isfinite(value)) return {};
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  Json j;
+  j.m_type = Type::Number;
+  j.m_scalar.assign(buffer, result.ptr);
   return j;
 }
 

@@ -24,6 +24,9 @@ class Json {
   static Json Number(long long value);
   // Written with the given number of decimals ("7.2").
   static Json Number(double value, int decimals);
+  // The shortest text that reads back as the same float; null when the value
+  // is not finite (JSON has no form for it).
+  static Json Float(float value);
   static Json String(std::string_view text);
   static Json Array();
   static Json Object();
