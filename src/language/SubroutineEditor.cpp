@@ -30,12 +30,57 @@ void SubroutineEditor::SetLines(std::vector<StatementLine> lines) {
   ComputeIndents(m_lines);
   m_row = std::clamp(m_row, 1, LineCount());
   m_typed.clear();
+  ForgetHistory();
 }
 
 void SubroutineEditor::Clear() {
   m_lines.assign(1, StatementLine{});
   m_row = 1;
   m_typed.clear();
+  ForgetHistory();
+}
+
+// --- Undo and redo ------------------------------------------------------------
+
+void SubroutineEditor::ForgetHistory() {
+  m_undo.clear();
+  m_redo.clear();
+}
+
+void SubroutineEditor::Remember() { Remember(Take()); }
+
+void SubroutineEditor::Remember(Snapshot snapshot) {
+  m_redo.clear();
+  m_undo.push_back(std::move(snapshot));
+  if (m_undo.size() > kSubroutineUndoDepth) m_undo.erase(m_undo.begin());
+}
+
+void SubroutineEditor::Restore(Snapshot snapshot) {
+  m_lines = std::move(snapshot.Lines);
+  if (m_lines.empty()) m_lines.resize(1);
+  ComputeIndents(m_lines);
+  m_row = std::clamp(snapshot.Row, 1, LineCount());
+  m_column = snapshot.Column;
+  MarkModified();
+  Notify();
+}
+
+void SubroutineEditor::Undo() {
+  if (EditLock || m_undo.empty()) return;
+  m_typed.clear();
+  m_redo.push_back(Take());
+  Snapshot snapshot = std::move(m_undo.back());
+  m_undo.pop_back();
+  Restore(std::move(snapshot));
+}
+
+void SubroutineEditor::Redo() {
+  if (EditLock || m_redo.empty()) return;
+  m_typed.clear();
+  m_undo.push_back(Take());
+  Snapshot snapshot = std::move(m_redo.back());
+  m_redo.pop_back();
+  Restore(std::move(snapshot));
 }
 
 std::string SubroutineEditor::Name() const {
@@ -95,6 +140,7 @@ bool SubroutineEditor::SetLabel(int row, std::string label) {
   if (EditLock || row < 1 || row > LineCount()) return false;
   StatementLine& line = m_lines[static_cast<std::size_t>(row - 1)];
   if (line.Label == label) return true;
+  Remember();
   line.Label = std::move(label);
   MarkModified();
   Notify();
@@ -105,6 +151,7 @@ void SubroutineEditor::EndStatementEdit() {
   if (!Typing()) return;
   // A single letter is no abbreviation: the cell stays empty.
   m_typed.clear();
+  m_stepTaken = false;
   Notify();
 }
 
@@ -134,6 +181,7 @@ void SubroutineEditor::PressKey(const GridKey& key) {
     const int statement = FindStatement(Statements(), m_typed);
     m_typed.clear();
     if (statement == kStatementNotFound) {
+      m_stepTaken = false;
       Notify();
       return;
     }
@@ -150,7 +198,10 @@ void SubroutineEditor::PressKey(const GridKey& key) {
   }
   if (key.Kind == GridKey::Code::Character && IsLetter(key.Character)) {
     // The letter replaces what the cell held: the line is empty until a
-    // statement is accepted on it.
+    // statement is accepted on it. Undo brings the old line back, whatever
+    // the statement entry that follows ends with.
+    Remember();
+    m_stepTaken = true;
     EmptyLine(Current());
     MarkModified();
     m_typed.assign(1, key.Character);
@@ -167,6 +218,10 @@ void SubroutineEditor::EnterStatement(int statement, bool editing) {
 
   const int row = m_row;
   const int column = m_column;
+  // An accepted statement is one undo step; when its first letter emptied
+  // the line that step was taken already.
+  Snapshot before = Take();
+  const bool stepTaken = std::exchange(m_stepTaken, false) && !editing;
   StatementEntry entry(*cell, ToStmt(statement), editing ? &Current() : nullptr);
   bool accepted = false;
   switch (entry.Open(prompts)) {
@@ -180,6 +235,7 @@ void SubroutineEditor::EnterStatement(int statement, bool editing) {
   m_row = std::clamp(row, 1, LineCount());
   StatementLine& line = Current();
   if (accepted) {
+    if (!stepTaken) Remember(std::move(before));
     line.Statement = static_cast<std::int16_t>(statement);
     const auto fields = entry.Fields();
     for (int n = 1; n <= kMaxFields; ++n) line.Field(n) = fields[static_cast<std::size_t>(n - 1)];
@@ -201,6 +257,7 @@ void SubroutineEditor::EnterStatement(int statement, bool editing) {
 void SubroutineEditor::InsertLine() {
   if (EditLock) return;
   m_typed.clear();
+  Remember();
   m_lines.insert(m_lines.begin() + (m_row - 1), StatementLine{});
   if (AutoLineNumber) {
     Current().Label = "0";
@@ -215,6 +272,7 @@ void SubroutineEditor::DeleteLine() {
   if (EditLock) return;
   m_typed.clear();
   if (m_row >= LineCount()) return;
+  Remember();
   m_lines.erase(m_lines.begin() + (m_row - 1));
   if (AutoLineNumber) Renumber();
   ComputeIndents(m_lines);
@@ -224,7 +282,10 @@ void SubroutineEditor::DeleteLine() {
 
 void SubroutineEditor::ClearLines() {
   if (EditLock) return;
-  Clear();
+  Remember();
+  m_lines.assign(1, StatementLine{});
+  m_row = 1;
+  m_typed.clear();
   if (AutoLineNumber) m_lines[0].Label = "1";
   MarkModified();
   Notify();

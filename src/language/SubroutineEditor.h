@@ -111,6 +111,14 @@ class SubroutineEditor : public core::WindowModel {
   // an empty label takes none.
   void Renumber();
 
+  // Undo and redo of the window's edits (labels, statements entered or
+  // emptied, insert, delete, clear), kept per window; reading the lines from a
+  // file starts a new history. Refused while Edit Lock is ticked.
+  bool CanUndo() const { return !m_undo.empty(); }
+  bool CanRedo() const { return !m_redo.empty(); }
+  void Undo();
+  void Redo();
+
   // --- Window commands ------------------------------------------------------
   void RunCommand(std::string_view word) override;
   // The subroutine's name: its record's name, or the caption outside a workcell.
@@ -125,6 +133,17 @@ class SubroutineEditor : public core::WindowModel {
   void MarkModified();
   void EmptyLine(StatementLine& line);
   void Notify();
+  struct Snapshot {
+    std::vector<StatementLine> Lines;
+    int Row = 1;
+    int Column = kStatementColumn;
+  };
+  // Keeps the lines as they are before an edit; drops what could be redone.
+  void Remember();
+  void Remember(Snapshot snapshot);
+  Snapshot Take() const { return {m_lines, m_row, m_column}; }
+  void Restore(Snapshot snapshot);
+  void ForgetHistory();
 
   std::vector<StatementLine> m_lines;
   const EditorServices* m_services = nullptr;
@@ -134,7 +153,15 @@ class SubroutineEditor : public core::WindowModel {
   // The Enter that closed a dialog opened with Enter must not reach the grid
   // as a new Enter (a held key repeats).
   bool m_swallowEnter = false;
+  // The typed letter that emptied the line took the undo step of the
+  // statement entry it opens.
+  bool m_stepTaken = false;
+  std::vector<Snapshot> m_undo;
+  std::vector<Snapshot> m_redo;
 };
+
+// The most edits a subroutine window can undo.
+inline constexpr std::size_t kSubroutineUndoDepth = 200;
 
 // Makes the factory create a SubroutineEditor for every subroutine window; the
 // editors use services when given (it must outlive them).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,61 @@ TEST_F(SubroutineEditingTest, AcceptingFillsTheLineAndAppendsARowEditingKeepsItO
   editor.PressKey(Key(GridKey::Code::Enter));
   EXPECT_EQ(editor.Line(1), conveyor);
   EXPECT_TRUE(prompts.Done());
+}
+
+TEST_F(SubroutineEditingTest, UndoAndRedoRestoreTheExactLinesAfterEachKindOfEdit) {
+  SubroutineEditor& editor = Main();
+  const std::vector<StatementLine> start = {Numbered("10", Stmt::Wait, "WAIT 5 SECONDS"), Numbered("20"), {}};
+  editor.SetLines(start);
+  EXPECT_FALSE(editor.CanUndo()) << "reading the lines starts a new history";
+  dialogBoxes = {"7"};
+  const std::vector<std::pair<std::string, std::function<void()>>> edits = {
+      {"label", [&] { editor.SetLabel(2, "start"); }},
+      {"new statement", [&] { editor.SetCurrentCell(3, 1), Type("WA"); }},
+      {"statement edited", [&] { editor.SetCurrentCell(1, 1), editor.PressKey(Key(GridKey::Code::Enter)); }},
+      {"line emptied by a letter, entry cancelled",
+       [&] {
+         dialogBoxes.clear();
+         editor.SetCurrentCell(1, 1);
+         Type("WA");
+       }},
+      {"insert", [&] { editor.InsertLine(); }},
+      {"delete", [&] { editor.SetCurrentCell(2, 1), editor.DeleteLine(); }},
+      {"clear", [&] { editor.ClearLines(); }},
+  };
+  std::vector<std::vector<StatementLine>> states{editor.Lines()};
+  for (const auto& [name, edit] : edits) {
+    edit();
+    ASSERT_NE(editor.Lines(), states.back()) << name << " changed nothing";
+    states.push_back(editor.Lines());
+  }
+  // Back through every edit, then forward again, each step exact.
+  for (std::size_t i = states.size() - 1; i > 0; --i) {
+    ASSERT_TRUE(editor.CanUndo()) << edits[i - 1].first;
+    editor.Undo();
+    EXPECT_EQ(editor.Lines(), states[i - 1]) << "undo " << edits[i - 1].first;
+  }
+  EXPECT_FALSE(editor.CanUndo());
+  for (std::size_t i = 1; i < states.size(); ++i) {
+    editor.Redo();
+    EXPECT_EQ(editor.Lines(), states[i]) << "redo " << edits[i - 1].first;
+  }
+  EXPECT_FALSE(editor.CanRedo());
+
+  // A new edit drops the redo; the lock refuses both; a cancelled edit of a
+  // line is no step.
+  editor.Undo();
+  editor.InsertLine();
+  EXPECT_FALSE(editor.CanRedo());
+  editor.EditLock = true;
+  const auto locked = editor.Lines();
+  editor.Undo();
+  EXPECT_EQ(editor.Lines(), locked);
+  editor.EditLock = false;
+  editor.SetLines(start);
+  editor.SetCurrentCell(1, 1);
+  editor.PressKey(Key(GridKey::Code::Enter));  // cancelled
+  EXPECT_FALSE(editor.CanUndo());
 }
 
 TEST_F(SubroutineEditingTest, EditLockRefusesCellEdits) {

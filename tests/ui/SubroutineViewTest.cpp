@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QTimer>
 #include <QtTest>
@@ -19,6 +20,7 @@
 #include "language/SubroutineEditor.h"
 #include "support/TempFolder.h"
 #include "ui/language/StatementEntryDialog.h"
+#include "ui/language/SubroutineMenus.h"
 
 using namespace teska;
 
@@ -57,6 +59,7 @@ class SubroutineViewTest : public QObject {
   void startProgramBuildsTheFileName();
   void enterEditsALineAndEscapeKeepsIt();
   void insertWithAutoLineNumberRenumbers();
+  void undoAndRedoKeysOfTheEditMenu();
   void screenshotOfIfCounterEntry();
 
  private:
@@ -253,6 +256,32 @@ void SubroutineViewTest::insertWithAutoLineNumberRenumbers() {
   QCOMPARE(labels, (QStringList{"1", "2", "3", "4", ""}));
   QCOMPARE(m_view->currentIndex().row(), 0);
   QVERIFY(m_cell->ProjectModified);
+}
+
+// Ctrl+Z and Ctrl+Y of the window's Edit menu walk the grid's edits back and forth.
+void SubroutineViewTest::undoAndRedoKeysOfTheEditMenu() {
+  std::vector<language::StatementLine> lines(3);
+  lines[0].Label = "10";
+  lines[1].Label = "20";
+  Editor().SetLines(lines);
+  core::SendWindowCommand(Editor(), "Resize");
+  ui::SubroutineMenuHooks hooks;
+  const QList<QMenu*> menus = ui::BuildSubroutineMenus(Editor(), *m_cell, m_prompts, hooks, m_view.get());
+  m_view->addActions(menus.front()->actions());
+  m_view->setCurrentIndex(m_view->model()->index(1, 1));
+  QTest::keyClick(m_view.get(), Qt::Key_I, Qt::ControlModifier);
+  QTest::keyClick(m_view.get(), Qt::Key_D, Qt::ControlModifier);
+  QTest::keyClick(m_view.get(), Qt::Key_D, Qt::ControlModifier);
+  QCOMPARE(m_view->model()->rowCount(), 2);
+  QTest::keyClick(m_view.get(), Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(m_view.get(), Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(m_view->model()->rowCount(), 4);
+  QTest::keyClick(m_view.get(), Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(Editor().Lines(), lines);
+  QCOMPARE(Cell(1, 0), QStringLiteral("20"));
+  QTest::keyClick(m_view.get(), Qt::Key_Y, Qt::ControlModifier);
+  QCOMPARE(m_view->model()->rowCount(), 4);
+  QCOMPARE(Cell(1, 0), QString());
 }
 
 // Writes the grid with the If Counter dialog and its open list to a PNG.

@@ -41,6 +41,18 @@ QList<QMenu*> BuildSubroutineMenus(language::SubroutineEditor& editor, core::Wor
     ed->ClearLines();
     changed();
   });
+  auto* undo = edit->addAction(QStringLiteral("&Undo"));
+  undo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+  QObject::connect(undo, &QAction::triggered, edit, [ed, changed] {
+    ed->Undo();
+    changed();
+  });
+  auto* redo = edit->addAction(QStringLiteral("&Redo"));
+  redo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Y")));
+  QObject::connect(redo, &QAction::triggered, edit, [ed, changed] {
+    ed->Redo();
+    changed();
+  });
   auto* autoNumber = edit->addAction(QStringLiteral("&Auto Line Number"));
   autoNumber->setCheckable(true);
   autoNumber->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
@@ -76,7 +88,7 @@ QList<QMenu*> BuildSubroutineMenus(language::SubroutineEditor& editor, core::Wor
   }
   // The items that change the lines are disabled while the lock is on (their
   // keys too); the editor refuses them anyway.
-  const QList<QAction*> changing{insert, del, clear};
+  const QList<QAction*> changing{insert, del, clear, undo, redo};
   auto showLock = [ed, lock, changing] {
     lock->setChecked(ed->EditLock);
     for (QAction* a : changing) a->setEnabled(!ed->EditLock);
@@ -89,11 +101,15 @@ QList<QMenu*> BuildSubroutineMenus(language::SubroutineEditor& editor, core::Wor
   showLock();
   // Ticks follow the editor each time the menu opens; the clipboard items have
   // no function in this window.
-  QObject::connect(edit, &QMenu::aboutToShow, edit, [ed, showLock, autoNumber, clipboard] {
+  QObject::connect(edit, &QMenu::aboutToShow, edit, [ed, showLock, autoNumber, clipboard, undo, redo] {
     showLock();
     autoNumber->setChecked(ed->AutoLineNumber);
     for (QAction* a : clipboard) a->setEnabled(false);
+    undo->setEnabled(!ed->EditLock && ed->CanUndo());
+    redo->setEnabled(!ed->EditLock && ed->CanRedo());
   });
+  // The keys work while the menu is closed; the editor checks for itself.
+  QObject::connect(edit, &QMenu::aboutToHide, edit, [showLock] { showLock(); });
 
   auto* run = new QMenu(QStringLiteral("&Run"), parent);
   auto* start = run->addAction(QStringLiteral("&Start"));
