@@ -27,6 +27,7 @@ class CueCardViewTest : public QObject {
   void optionsShowTheCardOfEachMachine();
   void gridKeysHighlightAndHelp();
   void closingTheCardTurnsItsOptionOff();
+  void placementGoesWithTheProject();
 };
 
 namespace {
@@ -150,6 +151,32 @@ void CueCardViewTest::closingTheCardTurnsItsOptionOff() {
   QTRY_VERIFY(!lathe.Loaded());
   QVERIFY(w->ChildOf(lathe) == nullptr);
   cell.ProjectModified = false;
+}
+
+void CueCardViewTest::placementGoesWithTheProject() {
+  testing::TempFolder dir;
+  auto w = testing::StartDesktop(dir);
+  QVERIFY(w);
+  core::Workcell& cell = w->Cell();
+  const int entry = Install(cell, core::kind::kQuarnMill);
+  cell.Options[core::option::kShowMillCueCard] = -1;
+  w->SyncCueCards();
+  core::CueCard& mill = w->CueCards().Mill();
+  ui::MdiChild* card = w->ChildOf(mill);
+  QVERIFY(card);
+  const QSize area = w->Mdi()->viewport()->size();
+  card->setGeometry(area.width() / 2, area.height() / 10, area.width() / 4, area.height() / 2);
+  cell.ProjectFileName = dir.File("Cue.tsk").string();
+  w->SaveProject(false);
+  QVERIFY(cell.OtherPlacements.count("MillCue:" + std::to_string(entry)) == 1);
+
+  card->setGeometry(0, 0, 100, 100);
+  w->OpenProject(dir.File("Cue.tsk").string(), true);
+  QVERIFY(mill.Loaded());
+  card = w->ChildOf(mill);
+  QVERIFY(card);
+  QCOMPARE(card->geometry().left(), area.width() * 50 / 100);
+  QCOMPARE(card->geometry().top(), area.height() * 10 / 100);
 }
 
 QTEST_MAIN(CueCardViewTest)
