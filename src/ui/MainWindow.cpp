@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/CueCard.h"
 #include "core/DeviceKinds.h"
 #include "core/Errors.h"
 #include "core/WindowCommands.h"
@@ -44,6 +45,8 @@
 #include "ui/cell/StatusWindowView.h"
 #include "ui/cell/SubDevicePanelDialog.h"
 #include "ui/cnc/CncView.h"
+#include "ui/cnc/CueCardView.h"
+#include "ui/cnc/CueCardWindows.h"
 #include "ui/execution/ExecutionWindow.h"
 #include "ui/execution/RunController.h"
 #include "ui/language/SubroutineMenus.h"
@@ -97,6 +100,7 @@ MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)
   m_addresses = std::make_unique<QtAddressChooser>(*m_cell, this,
                                                    [this](const std::string&) { Help().ShowContents(); });
   m_files = std::make_unique<cell::ProjectFiles>(*m_cell, m_addresses.get());
+  m_cueCards = std::make_unique<CueCardWindows>(*m_cell);
   // The small "Loading" window while a file is read.
   m_files->ReadStarting = [this](const std::string& path) {
     auto* loading = new QLabel(QStringLiteral("  ") + Q(path) + QStringLiteral("  "), this,
@@ -147,6 +151,9 @@ MainWindow::~MainWindow() {
   // The status window's model goes with this window's members: its view first.
   if (m_status) {
     if (MdiChild* child = ChildOf(*m_status)) delete child;
+  }
+  for (core::CueCard* card : {&m_cueCards->Mill(), &m_cueCards->Lathe()}) {
+    if (MdiChild* child = ChildOf(*card)) delete child;
   }
 }
 
@@ -242,6 +249,7 @@ void MainWindow::AfterFileRead(bool projectRead) {
   if (cell.OperatingLevel != 1) RefreshCellGrid();
   // The status window follows the option the project or settings hold.
   ShowStatusWindow(cell.Options[core::option::kShowWorkcellStatus] != 0);
+  SyncCueCards();
   if (projectRead) ApplyStoredPlacements();
   // The first CNC window, else the first robot window, else the expander
   // window, else the cell definition window comes to the front.
@@ -271,6 +279,7 @@ void MainWindow::StorePlacements() {
          Percent(g.height(), area.height())};
   }
   if (m_status && m_status->Loaded()) m_cell->OtherPlacements["Status"] = m_status->SavedPlacement;
+  m_cueCards->StorePlacements();
 }
 
 void MainWindow::ApplyStoredPlacements() {
@@ -280,6 +289,7 @@ void MainWindow::ApplyStoredPlacements() {
     m_status->SavedPlacement =
         it != m_cell->OtherPlacements.end() ? it->second : std::array<std::int16_t, 4>{};
   }
+  m_cueCards->TakePlacements();
   for (auto& [model, child] : m_children) {
     const auto& p = model->SavedPlacement;
     if (p == std::array<std::int16_t, 4>{}) continue;  // nothing stored: the default layout stays
@@ -358,6 +368,13 @@ QString MainWindow::LayoutKeyFor(const core::WindowModel& window) const {
     case core::WindowKind::CellDefinition: return QStringLiteral("CellDefinition");
     case core::WindowKind::Status: return QStringLiteral("TeskaStatus");
     case core::WindowKind::Trace: return QStringLiteral("Trace");
+    case core::WindowKind::CueCard: {
+      // "TeskaCue" has one layout; the machines' cards one per level.
+      const auto* card = dynamic_cast<const core::CueCard*>(&window);
+      if (!card) return {};
+      if (card->Role() == "TeskaCue") return Q(card->Role());
+      return Q(card->Role()) + (level1 ? QStringLiteral("1") : QStringLiteral("2"));
+    }
     default: return {};
   }
 }
@@ -414,6 +431,10 @@ void MainWindow::RegisterViews() {
     };
     view->Tick();
     return view;
+  });
+  m_views.Register(core::WindowKind::CueCard, [this](core::WindowModel& window) -> QWidget* {
+    auto* card = dynamic_cast<core::CueCard*>(&window);
+    return card ? new CueCardView(*card, m_cell) : nullptr;
   });
   m_views.SetFallback([this](core::WindowModel& window) { return CreatePlaceholderGrid(window); });
 }
@@ -472,6 +493,10 @@ void MainWindow::WindowLoaded(core::WindowModel& window) {
     connect(robot, &RobotView::CaptionChanged, child, &MdiChild::RefreshCaption);
   if (auto* cnc = qobject_cast<CncView*>(child->widget()))
     connect(cnc, &CncView::ProgramChanged, child, &MdiChild::RefreshCaption);
+  if (auto* card = qobject_cast<CueCardView*>(child->widget())) card->FollowActivation(child);
+  // The cue cards follow the machines' windows.
+  if (window.Kind() == core::WindowKind::Cnc && !m_replacingProject)
+    QTimer::singleShot(0, this, [this] { SyncCueCards(); });
   BuildOwnMenus(*child);
   m_mdi->addSubWindow(child);
   m_children[&window] = child;
@@ -563,6 +588,8 @@ void MainWindow::WindowUnloaded(core::WindowModel& window) {
   MdiChild* child = it->second;
   m_children.erase(it);
   child->m_closingFromCode = true;
+  if (window.Kind() == core::WindowKind::Cnc && !m_replacingProject)
+    QTimer::singleShot(0, this, [this] { SyncCueCards(); });
   if (m_replacingProject) {
     // Nothing of the window is running: the project is replaced from the main
     // window's own menus and calls.
@@ -597,6 +624,8 @@ void MainWindow::ShowStatusWindow(bool show) {
   m_cell->LoadWindow(*m_status);
   RefreshStatusWindow();
 }
+
+void MainWindow::SyncCueCards() { m_cueCards->Sync(); }
 
 void MainWindow::CloseStatusWindow() {
   if (m_status) m_cell->UnloadWindow(*m_status);
@@ -685,7 +714,18 @@ void MainWindow::RunCellEditMenu(int index) {
 void MainWindow::ChildActivated(QMdiSubWindow* /*window*/) {
   // The last activated child stays current while the main window itself is
   // inactive (a dialog is open), so its menus stay too.
-  if (MdiChild* child = ActiveChild()) m_cell->MakeCurrent(child->Model());
+  if (MdiChild* child = ActiveChild()) {
+    m_cell->MakeCurrent(child->Model());
+    // A machine's window brings the cue card of its kind to the top, without
+    // activating it.
+    const core::WindowModel& model = child->Model();
+    if (model.Kind() == core::WindowKind::Cnc) {
+      const auto& machines = m_cell->CncMachines;
+      const auto slot = static_cast<std::size_t>(model.Slot());
+      core::CueCard* card = slot < machines.size() ? m_cueCards->CardOf(machines[slot].Kind) : nullptr;
+      if (MdiChild* cardChild = card ? ChildOf(*card) : nullptr) cardChild->raise();
+    }
+  }
   RefreshWindowMenus();
 }
 
@@ -750,6 +790,7 @@ std::optional<int> MainWindow::HelpTopicOfActiveWindow() const {
     }
     return std::nullopt;
   }
+  if (const auto* card = dynamic_cast<const core::CueCard*>(&model)) return card->HelpTopic();
   if (model.Kind() == core::WindowKind::Cnc) {
     const auto& machines = m_cell->CncMachines;
     if (model.Slot() >= 0 && model.Slot() < static_cast<int>(machines.size())) {
@@ -799,6 +840,11 @@ bool MainWindow::UserMayClose(core::WindowModel& window) {
       // from code once the close event is over.
       m_cell->Options[core::option::kShowWorkcellStatus] = 0;
       QTimer::singleShot(0, this, [this] { ShowStatusWindow(false); });
+      return false;
+    case core::WindowKind::CueCard:
+      // Likewise for a cue card: its Options item goes off.
+      m_cueCards->ClosedByUser(window);
+      QTimer::singleShot(0, this, [this] { SyncCueCards(); });
       return false;
     default: return true;
   }

@@ -43,6 +43,7 @@ class StatusWindow;
 
 namespace teska::ui {
 
+class CueCardWindows;
 class MdiChild;
 class MenuCommands;
 class StatusWindowView;
@@ -164,6 +165,10 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   StatusWindowView* StatusView() const;
   void ShowStatusWindow(bool show);
   void RefreshStatusWindow();
+  // The mill and lathe cue cards: shown while their Options item is on and a
+  // machine of their kind has its window.
+  CueCardWindows& CueCards() { return *m_cueCards; }
+  void SyncCueCards();
   // The interface test panel of a device entry, modal; returns when it closes.
   void OpenTestPanel(int entry);
   // Status entry 22 of a device entry as it reads now.
@@ -243,6 +248,7 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   // Manual Control, jam and zeroing dialogs of the robot windows.
   std::unique_ptr<robots::RobotDialogs> m_robotDialogs;
   std::unique_ptr<session::StatusWindow> m_status;
+  std::unique_ptr<CueCardWindows> m_cueCards;
   std::unique_ptr<session::PanelPeripherals> m_panelOps;
   bool m_menusQueued = false;
   bool m_replacingProject = false;

@@ -216,7 +216,11 @@ void MenuCommands::OptionsMenu(int index) {
     case core::option::kShowWorkcellStatus:
       m_main.ShowStatusWindow(cell.Options[core::option::kShowWorkcellStatus] != 0);
       break;
-    // Graphics and cue cards appear as their windows are built;
+    // On: the card is shown while a machine of its kind has its window; off:
+    // it closes.
+    case core::option::kShowMillCueCard:
+    case core::option::kShowLatheCueCard: m_main.SyncCueCards(); break;
+    // The graphics and the TESKA cue card appear as their windows are built;
     // the switch itself is kept and saved at shut-down.
     default: break;
   }

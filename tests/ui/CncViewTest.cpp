@@ -158,7 +158,7 @@ void CncViewTest::editMenuCutsAndPastesSelectedRows() {
   }
   QList<QMenu*> menus = ui::BuildCncMenus(
       mill, [] {}, child);
-  QCOMPARE(menus.size(), 1);
+  QVERIFY(!menus.isEmpty());
   QMenu* edit = menus.first();
   QCOMPARE(edit->title(), QStringLiteral("&Edit"));
   QAction* cut = Item(edit, QStringLiteral("Cut"));

@@ -8,6 +8,7 @@
 #include "cnc/CncGrid.h"
 #include "core/Workcell.h"
 #include "platform/QtText.h"
+#include "ui/cnc/CncWizards.h"
 #include "ui/language/ProgramColours.h"
 
 namespace teska::ui {
@@ -243,7 +244,7 @@ QList<QMenu*> BuildCncMenus(CncProgramEditor& editor, const std::function<void()
   QObject::connect(paste, &QAction::triggered, edit, run(&CncProgramEditor::Paste));
   QObject::connect(undo, &QAction::triggered, edit, run(&CncProgramEditor::Undo));
   QObject::connect(redo, &QAction::triggered, edit, run(&CncProgramEditor::Redo));
-  return {edit};
+  return {edit, BuildCncWizardsMenu(editor, changed, parent)};
 }
 
 QWidget* CreateCncView(CncProgramEditor& editor, core::Workcell* cell, QWidget* parent) {
