@@ -118,6 +118,8 @@ class CncWindowControl {
   // The device index of the slot's machine, or -1.
   int Device() const;
   bool IsLathe() const;
+  // The machine's device name, empty when the slot holds none.
+  std::string DeviceName() const;
 
   // --- The timer -------------------------------------------------------------
   void Tick();
@@ -157,7 +159,6 @@ class CncWindowControl {
   bool Transferring() const;
 
  private:
-  std::string DeviceName() const;
   std::string FilePath() const;
   void ReadStatus();
   void UpdateCaption(const std::string& stateText);

@@ -8,6 +8,7 @@
 #include "cnc/CncGrid.h"
 #include "core/Workcell.h"
 #include "platform/QtText.h"
+#include "ui/cnc/CncRun.h"
 #include "ui/language/ProgramColours.h"
 
 namespace teska::ui {
@@ -198,7 +199,8 @@ void CncView::keyPressEvent(QKeyEvent* event) {
 
 // --- Menus ------------------------------------------------------------------------------
 
-QList<QMenu*> BuildCncMenus(CncProgramEditor& editor, const std::function<void()>& changed, QWidget* parent) {
+QList<QMenu*> BuildCncMenus(CncProgramEditor& editor, const std::function<void()>& changed, QWidget* parent,
+                            const CncRunMenuHooks* runHooks) {
   auto* edit = new QMenu(QStringLiteral("&Edit"), parent);
   QAction* lock = edit->addAction(QStringLiteral("&Edit Lock"));
   lock->setCheckable(true);
@@ -243,6 +245,7 @@ QList<QMenu*> BuildCncMenus(CncProgramEditor& editor, const std::function<void()
   QObject::connect(paste, &QAction::triggered, edit, run(&CncProgramEditor::Paste));
   QObject::connect(undo, &QAction::triggered, edit, run(&CncProgramEditor::Undo));
   QObject::connect(redo, &QAction::triggered, edit, run(&CncProgramEditor::Redo));
+  if (runHooks) return {edit, BuildCncRunMenu(editor, *runHooks, parent)};
   return {edit};
 }
 
