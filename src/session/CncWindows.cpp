@@ -104,7 +104,7 @@ bool CncStartHooks::SendProgram(int cncSlot, bool draw) {
 
 // --- Controls -------------------------------------------------------------------------
 
-cnc::CncWindowControl* CncWindows::Control(int cncSlot) {
+std::shared_ptr<cnc::CncWindowControl> CncWindows::Shared(int cncSlot) {
   const auto slot = static_cast<std::size_t>(cncSlot);
   const core::WindowModel* window = nullptr;
   if (cncSlot >= 0 && slot < m_cell.CncWindows.size() && slot < m_cell.CncMachines.size() &&
@@ -117,10 +117,10 @@ cnc::CncWindowControl* CncWindows::Control(int cncSlot) {
     return nullptr;
   }
   if (it == m_controls.end() || it->second.Window != window) {
-    Entry entry{window, std::make_unique<cnc::CncWindowControl>(m_cell, cncSlot, m_services)};
+    Entry entry{window, std::make_shared<cnc::CncWindowControl>(m_cell, cncSlot, m_services)};
     it = m_controls.insert_or_assign(cncSlot, std::move(entry)).first;
   }
-  return it->second.Control.get();
+  return it->second.Control;
 }
 
 void CncWindows::Tick() {

@@ -83,14 +83,17 @@ class CncWindows {
   CncWindows(core::Workcell& cell, const cnc::CncMachineServices& services)
       : m_cell(cell), m_services(services) {}
   // The control of a slot's loaded window, or null.
-  cnc::CncWindowControl* Control(int cncSlot);
+  cnc::CncWindowControl* Control(int cncSlot) { return Shared(cncSlot).get(); }
+  // The same, for a holder that may outlive the window (a view's timer): it
+  // keeps the control alive and sees when the slot has a new one.
+  std::shared_ptr<cnc::CncWindowControl> Shared(int cncSlot);
   // Ticks every control whose view does not, each when its interval has passed.
   void Tick();
 
  private:
   struct Entry {
     const void* Window = nullptr;
-    std::unique_ptr<cnc::CncWindowControl> Control;
+    std::shared_ptr<cnc::CncWindowControl> Control;
   };
   core::Workcell& m_cell;
   const cnc::CncMachineServices& m_services;

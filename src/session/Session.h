@@ -117,6 +117,9 @@ class Session {
   // hooks of Run › Start and Draw, and the door, power and pause prompts.
   CncWindows& CncControls() { return *m_cncWindows; }
   cnc::CncWindowControl* CncControl(int cncSlot) { return m_cncWindows->Control(cncSlot); }
+  std::shared_ptr<cnc::CncWindowControl> SharedCncControl(int cncSlot) {
+    return m_cncWindows->Shared(cncSlot);
+  }
   CncStartHooks& CncHooks() { return *m_cncHooks; }
   HeadlessCncPrompts& HeadlessMachinePrompts() { return m_headlessCncPrompts; }
   // The desktop's prompt windows; null: back to the headless ones.

@@ -509,7 +509,7 @@ void MainWindow::StartCncTicks(MdiChild& child, CncView& view) {
     });
     return;
   }
-  new CncWindowTicker([this, s = window.Slot()] { return m_session.CncControl(s); }, m_gate, &view,
+  new CncWindowTicker([this, s = window.Slot()] { return m_session.SharedCncControl(s); }, m_gate, &view,
                       [c = &child] { c->RefreshCaption(); }, &child);
 }
 

@@ -68,44 +68,44 @@ QMenu* BuildCncRunMenu(cnc::CncProgramEditor& editor, const CncRunMenuHooks& hoo
 
 // --- Ticker ------------------------------------------------------------------------------
 
-CncWindowTicker::CncWindowTicker(std::function<cnc::CncWindowControl*()> control, TickGate* gate,
-                                 QTableView* grid, std::function<void()> captionChanged, QObject* parent)
+CncWindowTicker::CncWindowTicker(std::function<std::shared_ptr<cnc::CncWindowControl>()> control,
+                                 TickGate* gate, QTableView* grid, std::function<void()> captionChanged,
+                                 QObject* parent)
     : QObject(parent),
       m_control(std::move(control)),
       m_gate(gate),
       m_grid(grid),
       m_captionChanged(std::move(captionChanged)) {
   if (m_gate) m_tickId = m_gate->Add(cnc::CncWindowControl::kTickMs, [this] { Tick(); });
-  if (cnc::CncWindowControl* c = m_control()) Bind(*c);
+  if (const auto c = m_control()) Bind(c);
 }
 
 CncWindowTicker::~CncWindowTicker() {
   if (m_gate) m_gate->Remove(m_tickId);
-  if (m_bound) {
-    m_bound->DrivenByView = false;
-    m_bound->CaptionChanged = nullptr;
-    m_bound->GridChanged = nullptr;
+  if (const auto bound = m_bound.lock()) {
+    bound->DrivenByView = false;
+    bound->CaptionChanged = nullptr;
+    bound->GridChanged = nullptr;
   }
 }
 
-void CncWindowTicker::Bind(cnc::CncWindowControl& control) {
-  m_bound = &control;
-  control.DrivenByView = true;
-  control.CaptionChanged = [this] {
+void CncWindowTicker::Bind(const std::shared_ptr<cnc::CncWindowControl>& control) {
+  m_bound = control;
+  control->DrivenByView = true;
+  cnc::CncWindowControl* raw = control.get();
+  control->CaptionChanged = [this] {
     if (m_captionChanged) m_captionChanged();
   };
-  control.GridChanged = [this] {
-    if (m_bound) ShowGrid(*m_bound);
-  };
+  control->GridChanged = [this, raw] { ShowGrid(*raw); };
 }
 
 void CncWindowTicker::Tick() {
-  cnc::CncWindowControl* control = m_control();
-  if (control == nullptr) {
-    m_bound = nullptr;
+  const auto control = m_control();
+  if (!control) {
+    m_bound.reset();
     return;
   }
-  if (control != m_bound) Bind(*control);
+  if (control != m_bound.lock()) Bind(control);
   control->Tick();
 }
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "cnc/CncWindowControl.h"
@@ -45,20 +46,22 @@ class CncWindowTicker : public QObject {
   Q_OBJECT
 
  public:
-  CncWindowTicker(std::function<cnc::CncWindowControl*()> control, TickGate* gate, QTableView* grid,
-                  std::function<void()> captionChanged, QObject* parent);
+  CncWindowTicker(std::function<std::shared_ptr<cnc::CncWindowControl>()> control, TickGate* gate,
+                  QTableView* grid, std::function<void()> captionChanged, QObject* parent);
   ~CncWindowTicker() override;
   void Tick();
 
  private:
-  void Bind(cnc::CncWindowControl& control);
+  void Bind(const std::shared_ptr<cnc::CncWindowControl>& control);
   void ShowGrid(const cnc::CncWindowControl& control);
 
-  std::function<cnc::CncWindowControl*()> m_control;
+  std::function<std::shared_ptr<cnc::CncWindowControl>()> m_control;
   QPointer<TickGate> m_gate;
   QPointer<QTableView> m_grid;
   std::function<void()> m_captionChanged;
-  cnc::CncWindowControl* m_bound = nullptr;
+  // The control this ticker drives; it may be replaced or dropped by the
+  // session when its window goes.
+  std::weak_ptr<cnc::CncWindowControl> m_bound;
   int m_tickId = 0;
 };
 
