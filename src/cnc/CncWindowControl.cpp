@@ -40,6 +40,9 @@ std::string StateText(std::int16_t connection) {
 std::unique_ptr<CncTransferFile> CncTransferFile::Open(const std::filesystem::path& path,
                                                        std::uint64_t offset) {
   auto file = std::make_unique<CncTransferFile>();
+  // Unbuffered: each block is read from the file as it stands when the machine
+  // asks for it, a block every half second at most.
+  file->m_file.rdbuf()->pubsetbuf(nullptr, 0);
   file->m_file.open(path, std::ios::binary);
   if (!file->m_file) return nullptr;
   file->m_file.seekg(0, std::ios::end);

@@ -210,6 +210,17 @@ TEST_F(CncWindowControlTest, MachineLeavingOnlineMidStreamClosesTheTransferAtThe
   }
 }
 
+TEST_F(CncWindowControlTest, AFileThatShrinksUnderTheTransferEndsItWithoutAPartBlock) {
+  StartMill();
+  const auto path = ByteFile(64 * 256);
+  ASSERT_TRUE(Control().BeginTransfer(path, 0));
+  std::filesystem::resize_file(path, 300);
+  const int sent = Blocks();
+  Ticks(3);
+  EXPECT_EQ(TransferFile(), 0);
+  EXPECT_EQ(Blocks(), sent);
+}
+
 TEST_F(CncWindowControlTest, StoppingAllDevicesEndsTheTransfer) {
   StartMill();
   ASSERT_TRUE(Control().BeginTransfer(ByteFile(64 * 256), 0));
