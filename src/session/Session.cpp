@@ -66,6 +66,15 @@ Session::Session(SessionServices services, SessionOptions options)
   m_robotRun = std::make_unique<CellRobotRun>(*m_cell, m_hardware->Io());
   m_robotServices.Run = m_robotRun.get();
 
+  m_cncHooks = std::make_unique<CncStartHooks>(*m_cell, [this](int slot) { return CncControl(slot); });
+  m_cncServices.Io = &m_hardware->Io();
+  m_cncServices.Driver = &m_hardware->Machines();
+  m_cncServices.Prompts = &m_services.Prompts;
+  m_cncServices.Clock = &m_services.Clock;
+  m_cncServices.MachinePrompts = &m_headlessCncPrompts;
+  m_cncServices.Hooks = m_cncHooks.get();
+  m_cncWindows = std::make_unique<CncWindows>(*m_cell, m_cncServices);
+
   m_devices = std::make_unique<HardwareDevices>(*m_cell, m_hardware->Io());
   m_robotPrograms = std::make_unique<CellRobotPrograms>(*m_cell);
   m_printer = std::make_unique<PrinterOfRuns>(m_services.Printer);
@@ -113,6 +122,17 @@ void Session::SetRobotDialogs(robots::RobotDialogs* dialogs) {
 }
 
 void Session::TickRobotWindows() { session::TickRobotWindows(*m_cell); }
+
+void Session::SetCncPrompts(cnc::CncMachinePrompts* prompts) {
+  m_cncServices.MachinePrompts = prompts != nullptr ? prompts : &m_headlessCncPrompts;
+}
+
+void Session::TickCncWindows() { m_cncWindows->Tick(); }
+
+void Session::TickDeviceWindows() {
+  TickRobotWindows();
+  TickCncWindows();
+}
 
 void Session::StartHardware() {
   m_hardware->Initialise();

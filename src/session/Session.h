@@ -16,6 +16,7 @@
 #include "hardware/CellHardware.h"
 #include "language/SubroutineEditor.h"
 #include "robots/RobotProgramEditor.h"
+#include "session/CncWindows.h"
 
 namespace teska::core {
 class Clock;
@@ -112,6 +113,23 @@ class Session {
   // does this on every tick of the run; a loop without runs calls it itself.
   void TickRobotWindows();
 
+  // The machine side of the CNC windows: each loaded window's control, the
+  // hooks of Run › Start and Draw, and the door, power and pause prompts.
+  CncWindows& CncControls() { return *m_cncWindows; }
+  cnc::CncWindowControl* CncControl(int cncSlot) { return m_cncWindows->Control(cncSlot); }
+  std::shared_ptr<cnc::CncWindowControl> SharedCncControl(int cncSlot) {
+    return m_cncWindows->Shared(cncSlot);
+  }
+  CncStartHooks& CncHooks() { return *m_cncHooks; }
+  HeadlessCncPrompts& HeadlessMachinePrompts() { return m_headlessCncPrompts; }
+  // The desktop's prompt windows; null: back to the headless ones.
+  void SetCncPrompts(cnc::CncMachinePrompts* prompts);
+  // Ticks the CNC windows whose views do not tick them, each when its 500 ms
+  // have passed on the session's clock.
+  void TickCncWindows();
+  // The robot windows and the CNC windows, as a loop without views needs.
+  void TickDeviceWindows();
+
  private:
   // The I/O layer ends the run through this when a port fails.
   class RunLink : public hardware::RunControl {
@@ -135,6 +153,11 @@ class Session {
   std::unique_ptr<robots::RobotDialogs> m_headlessRobotDialogs;
   std::unique_ptr<CellRobotRun> m_robotRun;
   std::unique_ptr<core::Workcell> m_cell;
+  // The CNC windows' controls point into these and go before them.
+  HeadlessCncPrompts m_headlessCncPrompts;
+  std::unique_ptr<CncStartHooks> m_cncHooks;
+  cnc::CncMachineServices m_cncServices;
+  std::unique_ptr<CncWindows> m_cncWindows;
   std::unique_ptr<HardwareDevices> m_devices;
   std::unique_ptr<CellRobotPrograms> m_robotPrograms;
   std::unique_ptr<PrinterOfRuns> m_printer;

@@ -44,6 +44,7 @@
 #include "ui/cell/InterfaceTestPanel.h"
 #include "ui/cell/StatusWindowView.h"
 #include "ui/cell/SubDevicePanelDialog.h"
+#include "ui/cnc/CncRun.h"
 #include "ui/cnc/CncView.h"
 #include "ui/cnc/CueCardView.h"
 #include "ui/cnc/CueCardWindows.h"
@@ -125,6 +126,8 @@ MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)
   m_service = std::make_unique<ServiceWindow>(*m_gate);
   m_robotDialogs = std::make_unique<QtRobotDialogs>(this, &m_prompts);
   m_session.SetRobotDialogs(m_robotDialogs.get());
+  m_cncPrompts = std::make_unique<QtCncPrompts>(this);
+  m_session.SetCncPrompts(m_cncPrompts.get());
 
   RegisterViews();
   m_commands = std::make_unique<MenuCommands>(*this);
@@ -147,6 +150,7 @@ MainWindow::~MainWindow() {
   // nothing may call back into this half-gone window.
   m_host.Target = nullptr;
   m_session.SetRobotDialogs(nullptr);
+  m_session.SetCncPrompts(nullptr);
   disconnect(m_mdi, nullptr, this, nullptr);
   // The status window's model goes with this window's members: its view first.
   if (m_status) {
@@ -491,8 +495,10 @@ void MainWindow::WindowLoaded(core::WindowModel& window) {
   child->LayoutKey = LayoutKeyFor(window);
   if (auto* robot = qobject_cast<RobotView*>(child->widget()))
     connect(robot, &RobotView::CaptionChanged, child, &MdiChild::RefreshCaption);
-  if (auto* cnc = qobject_cast<CncView*>(child->widget()))
+  if (auto* cnc = qobject_cast<CncView*>(child->widget())) {
     connect(cnc, &CncView::ProgramChanged, child, &MdiChild::RefreshCaption);
+    StartCncTicks(*child, *cnc);
+  }
   if (auto* card = qobject_cast<CueCardView*>(child->widget())) card->FollowActivation(child);
   // The cue cards follow the machines' windows.
   if (window.Kind() == core::WindowKind::Cnc && !m_replacingProject)
@@ -516,6 +522,22 @@ void MainWindow::WindowLoaded(core::WindowModel& window) {
   RefreshWindowMenus();
 }
 
+void MainWindow::StartCncTicks(MdiChild& child, CncView& view) {
+  core::WindowModel& window = child.Model();
+  const auto slot = static_cast<std::size_t>(window.Slot());
+  const std::int16_t kind = slot < m_cell->CncMachines.size() ? m_cell->CncMachines[slot].Kind : 0;
+  if (kind != core::kind::kQuarnMill && kind != core::kind::kQuarnLathe) {
+    // Once the loading is over the window goes again.
+    QTimer::singleShot(0, this, [this, &window] {
+      m_prompts.Message("Cockup - On the Mill load front");
+      m_cell->UnloadWindow(window);
+    });
+    return;
+  }
+  new CncWindowTicker([this, s = window.Slot()] { return m_session.SharedCncControl(s); }, m_gate, &view,
+                      [c = &child] { c->RefreshCaption(); }, &child);
+}
+
 void MainWindow::BuildOwnMenus(MdiChild& child) {
   if (auto* robot = dynamic_cast<robots::RobotProgramEditor*>(&child.Model())) {
     if (!child.OwnMenusBuilt) return;
@@ -532,13 +554,16 @@ void MainWindow::BuildOwnMenus(MdiChild& child) {
   if (auto* cnc = dynamic_cast<cnc::CncProgramEditor*>(&child.Model())) {
     if (!child.OwnMenusBuilt) return;
     qDeleteAll(child.OwnMenus);
+    CncRunMenuHooks run;
+    run.Control = [this, slot = cnc->Slot()] { return m_session.CncControl(slot); };
+    run.AfterStart = [this, cnc] { FocusWindow(*cnc); };
     child.OwnMenus = BuildCncMenus(
         *cnc,
         [c = &child] {
           if (auto* view = qobject_cast<CncView*>(c->widget())) view->Refresh();
           c->RefreshCaption();
         },
-        &child);
+        &child, &run);
     return;
   }
   auto* editor = dynamic_cast<language::SubroutineEditor*>(&child.Model());

@@ -43,6 +43,7 @@ class StatusWindow;
 
 namespace teska::ui {
 
+class CncView;
 class CueCardWindows;
 class MdiChild;
 class MenuCommands;
@@ -220,6 +221,9 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   void NewDefaultCell();
   void AfterFileRead(bool projectRead);
   void BuildOwnMenus(MdiChild& child);
+  // The 500 ms tick of a CNC window; a window whose record is no CNC machine
+  // is refused.
+  void StartCncTicks(MdiChild& child, CncView& view);
   // The window's own menus, built on first use.
   const QList<QMenu*>& OwnMenusOf(MdiChild& child);
   void SubroutinesChanged();
@@ -247,6 +251,8 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   RunController* m_run = nullptr;
   // Manual Control, jam and zeroing dialogs of the robot windows.
   std::unique_ptr<robots::RobotDialogs> m_robotDialogs;
+  // The CNC machines' door, power and pause prompts.
+  std::unique_ptr<cnc::CncMachinePrompts> m_cncPrompts;
   std::unique_ptr<session::StatusWindow> m_status;
   std::unique_ptr<CueCardWindows> m_cueCards;
   std::unique_ptr<session::PanelPeripherals> m_panelOps;

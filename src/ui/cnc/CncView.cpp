@@ -8,6 +8,7 @@
 #include "cnc/CncGrid.h"
 #include "core/Workcell.h"
 #include "platform/QtText.h"
+#include "ui/cnc/CncRun.h"
 #include "ui/cnc/CncWizards.h"
 #include "ui/language/ProgramColours.h"
 
@@ -199,7 +200,8 @@ void CncView::keyPressEvent(QKeyEvent* event) {
 
 // --- Menus ------------------------------------------------------------------------------
 
-QList<QMenu*> BuildCncMenus(CncProgramEditor& editor, const std::function<void()>& changed, QWidget* parent) {
+QList<QMenu*> BuildCncMenus(CncProgramEditor& editor, const std::function<void()>& changed, QWidget* parent,
+                            const CncRunMenuHooks* runHooks) {
   auto* edit = new QMenu(QStringLiteral("&Edit"), parent);
   QAction* lock = edit->addAction(QStringLiteral("&Edit Lock"));
   lock->setCheckable(true);
@@ -244,7 +246,10 @@ QList<QMenu*> BuildCncMenus(CncProgramEditor& editor, const std::function<void()
   QObject::connect(paste, &QAction::triggered, edit, run(&CncProgramEditor::Paste));
   QObject::connect(undo, &QAction::triggered, edit, run(&CncProgramEditor::Undo));
   QObject::connect(redo, &QAction::triggered, edit, run(&CncProgramEditor::Redo));
-  return {edit, BuildCncWizardsMenu(editor, changed, parent)};
+  QList<QMenu*> menus{edit};
+  if (runHooks) menus << BuildCncRunMenu(editor, *runHooks, parent);
+  menus << BuildCncWizardsMenu(editor, changed, parent);
+  return menus;
 }
 
 QWidget* CreateCncView(CncProgramEditor& editor, core::Workcell* cell, QWidget* parent) {

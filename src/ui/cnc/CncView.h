@@ -73,9 +73,12 @@ class CncView : public QTableView {
   bool m_syncing = false;
 };
 
+struct CncRunMenuHooks;
+
 // The window's Edit menu; changed is called after an item changed the program.
+// With run hooks the Run menu follows it.
 QList<QMenu*> BuildCncMenus(cnc::CncProgramEditor& editor, const std::function<void()>& changed,
-                            QWidget* parent);
+                            QWidget* parent, const CncRunMenuHooks* runHooks = nullptr);
 
 // The view the main window puts into a CNC window's MDI child.
 QWidget* CreateCncView(cnc::CncProgramEditor& editor, core::Workcell* cell, QWidget* parent = nullptr);

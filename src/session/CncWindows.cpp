@@ -1,0 +1,139 @@
+#include "session/CncWindows.h"
+
+#include <array>
+#include <fstream>
+
+#include "cell/ProjectFiles.h"
+#include "cnc/CncProgramEditor.h"
+#include "core/DeviceKinds.h"
+#include "core/Paths.h"
+#include "core/Prompts.h"
+#include "core/Workcell.h"
+
+namespace teska::session {
+
+namespace {
+
+// Tag, version word, then the two cache words of the program section.
+constexpr std::streamoff kCacheWord1 = 5;
+constexpr std::streamoff kCacheWord2 = 9;
+
+}  // namespace
+
+// --- Prompts ---------------------------------------------------------------------
+
+void HeadlessCncPrompts::Show(cnc::CncPromptKind prompt, int device, const cnc::CncPromptText& text) {
+  if (m_open.insert({prompt, device}).second) m_opened.push_back({prompt, device, text.Caption});
+}
+
+void HeadlessCncPrompts::Close(cnc::CncPromptKind prompt, int device) { m_open.erase({prompt, device}); }
+
+// --- Start hooks -------------------------------------------------------------------
+
+bool CncStartHooks::SaveProgram(cnc::CncProgramEditor& window) {
+  return cell::ProjectFiles(m_cell).SaveDeviceFile(window, false);
+}
+
+void CncStartHooks::OpenSimulation(int cncSlot, bool lathe) {
+  if (Simulation) {
+    Simulation(cncSlot, lathe);
+  } else {
+    SimulationsAsked.push_back(cncSlot);
+  }
+}
+
+void CncStartHooks::ShowControlPanel(int cncSlot) {
+  if (ControlPanel) {
+    ControlPanel(cncSlot);
+  } else {
+    ControlPanelsAsked.push_back(cncSlot);
+  }
+}
+
+// The compiled program is found in the program file through its cache word
+// (run or draw), compiled and appended first when the word is 0, and streamed
+// from there by the window's control.
+bool CncStartHooks::SendProgram(int cncSlot, bool draw) {
+  const auto slot = static_cast<std::size_t>(cncSlot);
+  if (cncSlot < 0 || slot >= m_cell.CncMachines.size()) return false;
+  const core::DeviceRecord& record = m_cell.CncMachines[slot];
+  cnc::CncWindowControl* control = m_controlOf(cncSlot);
+  if (control == nullptr || record.FileName.empty()) return false;
+  const auto found = core::FindFileIgnoringCase(core::ToNativeSeparators(record.FileName));
+  if (!found) return false;
+  const std::filesystem::path path = *found;
+  core::Prompts* prompts = m_cell.Services().prompts;
+  const auto fail = [&](const std::string& text, const char* title) {
+    if (prompts) prompts->Message(text, title);
+    return false;
+  };
+
+  std::uint32_t offset = 0;
+  {
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    if (!file) return fail("Error accessing " + record.FileName, "TESKA");
+    std::array<char, 13> head{};
+    file.read(head.data(), head.size());
+    if (file.gcount() < 5) return fail("File " + record.FileName + " not valid", "Sendcmp");
+    std::string tag;
+    for (std::size_t i = 0; i < 3; ++i) tag.push_back(static_cast<char>(std::toupper(head[i])));
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(head[i]); };
+    const auto version = static_cast<std::int16_t>(byte(3) | (byte(4) << 8));
+    if (tag != core::ProgramFileTag(record.Kind) ||
+        (version != core::kFileVersion && version != core::kOldFileVersion)) {
+      return fail("File " + record.FileName + " not valid", "Sendcmp");
+    }
+    if (file.gcount() < static_cast<std::streamsize>(head.size()))
+      return fail("File " + record.FileName + " not valid", "Sendcmp");
+    const bool lathe = record.Kind == core::kind::kQuarnLathe;
+    // The lathe keeps its calibration sum in word 2; without the lathe
+    // compiler nothing here can tell whether its copy still fits the tools.
+    const std::size_t word = draw && !lathe ? kCacheWord2 : kCacheWord1;
+    offset = static_cast<std::uint32_t>(byte(word) | (byte(word + 1) << 8) | (byte(word + 2) << 16) |
+                                        (static_cast<std::uint32_t>(byte(word + 3)) << 24));
+    if (lathe) offset = 0;
+  }
+  if (offset == 0) {
+    std::uint64_t at = 0;
+    if (!Compile || !Compile(cncSlot, draw, path, at)) return false;
+    offset = static_cast<std::uint32_t>(at);
+  }
+  if (!control->BeginTransfer(path, offset)) return fail("Error accessing " + record.FileName, "TESKA");
+  return true;
+}
+
+// --- Controls -------------------------------------------------------------------------
+
+std::shared_ptr<cnc::CncWindowControl> CncWindows::Shared(int cncSlot) {
+  const auto slot = static_cast<std::size_t>(cncSlot);
+  const core::WindowModel* window = nullptr;
+  if (cncSlot >= 0 && slot < m_cell.CncWindows.size() && slot < m_cell.CncMachines.size() &&
+      m_cell.CncMachines[slot].Free == 0 && m_cell.CncWindows[slot] && m_cell.CncWindows[slot]->Loaded()) {
+    window = m_cell.CncWindows[slot].get();
+  }
+  auto it = m_controls.find(cncSlot);
+  if (window == nullptr) {
+    if (it != m_controls.end()) m_controls.erase(it);
+    return nullptr;
+  }
+  if (it == m_controls.end() || it->second.Window != window) {
+    Entry entry{window, std::make_shared<cnc::CncWindowControl>(m_cell, cncSlot, m_services)};
+    it = m_controls.insert_or_assign(cncSlot, std::move(entry)).first;
+  }
+  return it->second.Control;
+}
+
+void CncWindows::Tick() {
+  // Controls of windows that are gone go first, with their transfers.
+  for (auto it = m_controls.begin(); it != m_controls.end();) {
+    const int slot = it->first;
+    ++it;
+    Control(slot);
+  }
+  for (std::size_t slot = 0; slot < m_cell.CncMachines.size(); ++slot) {
+    cnc::CncWindowControl* control = Control(static_cast<int>(slot));
+    if (control && !control->DrivenByView) control->TickIfDue();
+  }
+}
+
+}  // namespace teska::session

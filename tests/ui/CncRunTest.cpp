@@ -1,0 +1,96 @@
+// The CNC window's machine side on the desktop: its 500 ms tick keeps the
+// caption current, the Run menu shows the machine's state, and F5 starts the
+// program (here on a machine that is not connected: the simulation is asked for).
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest>
+
+#include "cnc/CncProgramEditor.h"
+#include "core/DeviceKinds.h"
+#include "core/Workcell.h"
+#include "session/Session.h"
+#include "support/StartDesktop.h"
+#include "support/TempFolder.h"
+#include "ui/MainWindow.h"
+#include "ui/MdiChild.h"
+#include "ui/cnc/CncView.h"
+
+using namespace teska;
+
+class CncRunTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void captionFollowsTheMachineAndF5StartsTheSimulation();
+};
+
+namespace {
+
+QMenu* BarMenu(ui::MainWindow& w, const QString& title) {
+  for (QAction* a : w.menuBar()->actions())
+    if (a->menu() && a->menu()->title() == title) return a->menu();
+  return nullptr;
+}
+
+QAction* Item(QMenu* menu, const QString& text) {
+  for (QAction* a : menu->actions())
+    if (a->text() == text) return a;
+  return nullptr;
+}
+
+}  // namespace
+
+void CncRunTest::captionFollowsTheMachineAndF5StartsTheSimulation() {
+  testing::TempFolder dir;
+  auto w = testing::StartDesktop(dir);
+  QVERIFY(w);
+  core::Workcell& cell = w->Cell();
+  int entry = -1;
+  QVERIFY(cell.InstallDevice(core::kind::kQuarnMill, entry));
+  const int slot = cell.Devices[static_cast<std::size_t>(entry)].TableIndex;
+  auto& mill = dynamic_cast<cnc::CncProgramEditor&>(*cell.CncWindows.at(static_cast<std::size_t>(slot)));
+  const std::string path = (dir.Path() / "part.ncm").string();
+  cell.CncMachines[static_cast<std::size_t>(slot)].FileName = path;
+  ui::MdiChild* child = w->ChildOf(mill);
+  QVERIFY(child);
+  const QString name = QString::fromStdString(cell.Devices[static_cast<std::size_t>(entry)].Name);
+
+  // The window's own timer: no module answers in these tests.
+  QTRY_COMPARE(child->windowTitle(), name + " (NOT-CONNECTED) " + QString::fromStdString(path));
+  mill.EnterCell(1, 2, "1");
+  QTRY_COMPARE(child->windowTitle(), name + " (NOT-CONNECTED) [" + QString::fromStdString(path) + "]");
+  QVERIFY(w->Session().CncControl(slot)->DrivenByView);
+
+  // The Run menu, once the window is active.
+  w->Mdi()->setActiveSubWindow(child);
+  QMenu* run = nullptr;
+  QTRY_VERIFY((run = BarMenu(*w, QStringLiteral("&Run"))) != nullptr);
+  QAction* online = Item(run, "Toggle " + name + " &Online/Offline");
+  QAction* start = Item(run, "&Start " + name + " Sequence");
+  QAction* draw = Item(run, QStringLiteral("&Draw"));
+  QVERIFY(online && start && draw);
+  QCOMPARE(online->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+  QCOMPARE(start->shortcut(), QKeySequence(Qt::Key_F5));
+  QCOMPARE(draw->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F5));
+  emit run->aboutToShow();
+  QVERIFY(!online->isEnabled() && !online->isChecked() && !draw->isEnabled());
+  emit run->aboutToHide();
+
+  // F5: the modified program is saved to its file, then the machine, not
+  // connected, sends the user to the graphical simulation.
+  auto* view = qobject_cast<ui::CncView*>(child->widget());
+  QVERIFY(view);
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_F5);
+  QCOMPARE(w->Session().CncHooks().SimulationsAsked, std::vector<int>{slot});
+  QVERIFY(!mill.Modified());
+  QVERIFY(std::filesystem::exists(path));
+  // Draw by its shortcut does nothing while the mill is not online.
+  QTest::keyClick(view, Qt::Key_F5, Qt::ShiftModifier);
+  QCOMPARE(w->Session().CncHooks().SimulationsAsked.size(), std::size_t{1});
+  cell.ProjectModified = false;
+}
+
+QTEST_MAIN(CncRunTest)
+#include "CncRunTest.moc"
