@@ -192,8 +192,8 @@ int RunProjectFile(const std::string& path, const CommandOptions& options, std::
 
   language::Interpreter& run = cli.Session().Run();
   hardware::SimulatedCell* cell = options.SimulatedCell ? cli.Session().Hardware().Peripherals() : nullptr;
-  // The robot windows poll their arms before the run and on its clock.
-  cli.Session().TickRobotWindows();
+  // The robot and CNC windows poll their devices before the run and on its clock.
+  cli.Session().TickDeviceWindows();
   if (cell) cell->ClearTraffic();
   if (!run.StartRun(false)) {
     if (options.Json) {
@@ -216,7 +216,7 @@ int RunProjectFile(const std::string& path, const CommandOptions& options, std::
     run.Tick();
     cli.Clock().Advance(0.1);
     ++ticks;
-    cli.Session().TickRobotWindows();
+    cli.Session().TickDeviceWindows();
   }
   const bool ended = !run.Running();
   if (!ended) run.EndRun();
