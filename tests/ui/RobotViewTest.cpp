@@ -38,6 +38,9 @@ class RobotViewTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // No USB module answers unless a test asks for the simulated ones, also
+  // when a single test function runs outside ctest.
+  void initTestCase() { qputenv("TESKA_USB_BACKEND", "absent"); }
   void cleanup() { qputenv("TESKA_USB_BACKEND", "absent"); }
   void gridShowsTheProgramAndTakesValues();
   void moveThroughTwoNamedPositionsOffline();
