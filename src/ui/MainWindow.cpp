@@ -124,7 +124,9 @@ MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)
   m_gate = new TickGate(this);
   m_pump.SetGate(m_gate);
   m_service = std::make_unique<ServiceWindow>(*m_gate);
-  m_robotDialogs = std::make_unique<QtRobotDialogs>(this, &m_prompts);
+  auto robotDialogs = std::make_unique<QtRobotDialogs>(this, &m_prompts);
+  robotDialogs->ServiceMenus = m_options.CommandLine.ServiceMenus;
+  m_robotDialogs = std::move(robotDialogs);
   m_session.SetRobotDialogs(m_robotDialogs.get());
   m_cncPrompts = std::make_unique<QtCncPrompts>(this);
   m_session.SetCncPrompts(m_cncPrompts.get());

@@ -13,9 +13,11 @@ namespace teska::testing {
 
 // Null when the first activation did not finish in time. The menus are
 // rebuilt on the next turn of the event loop, which this lets pass too.
-inline std::unique_ptr<ui::MainWindow> StartDesktop(const TempFolder& folder, QStringList helpFolders = {}) {
+inline std::unique_ptr<ui::MainWindow> StartDesktop(const TempFolder& folder, QStringList helpFolders = {},
+                                                    core::CommandLine commandLine = {}) {
   ui::StartOptions options;
   options.ProgramFolder = folder.Path();
+  options.CommandLine = std::move(commandLine);
   options.HelpFolders = std::move(helpFolders);
   auto w = std::make_unique<ui::MainWindow>(options);
   w->resize(1000, 700);

@@ -5,6 +5,8 @@
 
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -89,8 +91,8 @@ std::vector<robots::RobotLine> OspraneProgram() {
           {"PLACE", 0, {5600, 3100, 4600, 800, 800, 1, 800, 800, 3, 0}}};
 }
 
-std::unique_ptr<ui::MainWindow> StartSimulated(const testing::TempFolder& dir,
-                                               testing::ModalAnswers& answers) {
+std::unique_ptr<ui::MainWindow> StartSimulated(const testing::TempFolder& dir, testing::ModalAnswers& answers,
+                                               core::CommandLine commandLine = {}) {
   {
     core::IniFile ini(dir.File("teska.ini"));
     ini.WriteText("System", "SimulatedModules", "1:Corvin,2:Osprane");
@@ -98,7 +100,7 @@ std::unique_ptr<ui::MainWindow> StartSimulated(const testing::TempFolder& dir,
   qputenv("TESKA_USB_BACKEND", "simulated");
   answers.Expect(QStringLiteral("QUSB-0  is connected."), QStringLiteral("OK"))
       .Expect(QStringLiteral("QUSB-1  is connected."), QStringLiteral("OK"));
-  auto w = testing::StartDesktop(dir);
+  auto w = testing::StartDesktop(dir, {}, std::move(commandLine));
   if (w && !QTest::qWaitFor([&] { return answers.Done(); }, 5000)) return nullptr;
   return w;
 }
@@ -344,7 +346,10 @@ void Hold(QWidget* dialog, const QString& button) {
 void RobotViewTest::zeroingDialogJogsZeroesAndClosesOnItsOwn() {
   testing::TempFolder dir;
   testing::ModalAnswers answers;
-  auto w = StartSimulated(dir, answers);
+  // Started with "/b": the dialog has its service menu.
+  core::CommandLine commandLine;
+  commandLine.ServiceMenus = true;
+  auto w = StartSimulated(dir, answers, commandLine);
   QVERIFY(w);
   core::Workcell& cell = w->Cell();
   Install(cell, core::kind::kOsprane, 1);
@@ -352,6 +357,7 @@ void RobotViewTest::zeroingDialogJogsZeroesAndClosesOnItsOwn() {
   hardware::SimulatedOsprane& arm = *w->Hardware().Simulated()->Osprane(1);
   QTRY_COMPARE(robot.Control()->Connection(), hardware::connection::kOnline);
   QString caption;
+  QStringList serviceItems;
   std::vector<std::uint8_t> sent;
   bool disabled = false;
   bool done = false;
@@ -359,6 +365,12 @@ void RobotViewTest::zeroingDialogJogsZeroesAndClosesOnItsOwn() {
     QWidget* dialog = Modal(QStringLiteral("RobotDialogZeroing"));
     if (!dialog) return false;
     caption = dialog->windowTitle();
+    if (auto* bar = dialog->findChild<QMenuBar*>()) {
+      for (QAction* menu : bar->actions()) {
+        serviceItems << menu->text();
+        for (QAction* item : menu->menu()->actions()) serviceItems << item->text();
+      }
+    }
     const std::size_t mark = arm.Commands().size();
     Hold(dialog, QStringLiteral("Jog7"));
     // The space bar on the focused button does the same.
@@ -378,6 +390,7 @@ void RobotViewTest::zeroingDialogJogsZeroesAndClosesOnItsOwn() {
   arm.SetNeedsZeroing(true);
   QTRY_VERIFY(done);
   QCOMPARE(caption, QStringLiteral("OSPRANE ZEROING"));
+  QCOMPARE(serviceItems, (QStringList{"&Options", "&Enable jams", "&Disable jams", "&Exit"}));
   QCOMPARE(sent, (std::vector<std::uint8_t>{36, 46, 10, 46, 48}));
   QVERIFY(disabled);
   QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
