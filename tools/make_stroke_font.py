@@ -190,10 +190,26 @@ def font_metrics(glyphs):
     return baseline, baseline - top, max(0, lowest - baseline)
 
 
+def ink_extent(glyph):
+    xs = [p[0] for s in glyph.strokes for p in s]
+    return min(xs), max(xs)
+
+
+# Room on each side of the widest character of a monospaced font.
+MONOSPACED_BEARING = 2
+
+
+def monospaced_cell(glyphs):
+    """Advance of every character of a monospaced font: the widest ink of the
+    printable characters (33..126) with a little room on both sides."""
+    widths = [high - low for g in glyphs[1:95] if g.strokes for low, high in [ink_extent(g)]]
+    return max(widths) + 2 * MONOSPACED_BEARING
+
+
 def build_font(glyphs, monospaced, vectors=True):
     baseline, cap, descent = font_metrics(glyphs)
     space = glyphs[0].right - glyphs[0].left
-    cell = max(g.right - g.left for g in glyphs) if monospaced else None
+    cell = monospaced_cell(glyphs) if monospaced else None
     data = bytearray(struct.pack("<hh", cap, descent))
     for code in range(FIRST_CODE, LAST_CODE + 1):
         index = code - FIRST_CODE
@@ -202,8 +218,12 @@ def build_font(glyphs, monospaced, vectors=True):
             width = g.right - g.left
             shift = -g.left
             advance = width
-            if monospaced:
-                shift += (cell - width) // 2
+            if monospaced and g.strokes:
+                # The ink centred in the cell.
+                low, high = ink_extent(g)
+                shift = (cell - (high - low)) // 2 - low
+                advance = cell
+            elif monospaced:
                 advance = cell
             strokes = [[(px + shift, baseline - py) for px, py in s] for s in g.strokes]
         else:
