@@ -61,8 +61,8 @@ FONTS = [
     (15, "gothicita", False, "GOTHICI"),
     (16, "greekc", False, "GREEKC"),
     (17, "greeks", False, "GREEKS"),
-    (18, "cyrillic", False, "CYRILLIC"),
-    (19, "cyrilc_1", False, "CYRILTLC"),
+    (18, "cyrilc_1", False, "CYRILLIC"),  # Latin keys in alphabet order
+    (19, "cyrillic", False, "CYRILTLC"),  # Latin keys by sound
 ]
 
 # Vector directions: (dx, dy) for a unit of length 2, so that the half steps
