@@ -21,6 +21,9 @@ The output depends only on the input files: running the tool twice on the
 same data gives the same bytes.
 
 Usage: make_stroke_font.py [--hershey DIR] [--no-vectors] OUTPUT
+       make_stroke_font.py [--hershey DIR] --compare FILE
+  --compare builds the file in memory and exits 0 when FILE has the same
+  bytes, 1 when it differs, 77 when the Hershey fonts are not installed.
 """
 
 import argparse
@@ -133,21 +136,26 @@ def read_jhf(path):
     return glyphs
 
 
-def _pen_up_move(out, dx, dy):
-    """Code-8 steps for (dx, dy), each component within -128..127."""
-    while dx or dy:
-        sx = max(-128, min(127, dx))
-        sy = max(-128, min(127, dy))
-        out += bytes([MOVE, sx & 0xFF, sy & 0xFF])
-        dx -= sx
-        dy -= sy
+def _steps(dx, dy):
+    """(dx, dy) cut into equal steps that each fit signed bytes; the points
+    between them stay on the straight line (rounded to whole units)."""
+    n = max(1, -(-max(abs(dx), abs(dy)) // 127))
+    points = [(round(k * dx / n), round(k * dy / n)) for k in range(n + 1)]
+    return [(b[0] - a[0], b[1] - a[1]) for a, b in zip(points, points[1:])]
+
+
+def _move(out, dx, dy):
+    """Code-8 displacements for (dx, dy); nothing for (0, 0)."""
+    if dx or dy:
+        for sx, sy in _steps(dx, dy):
+            out += bytes([MOVE, sx & 0xFF, sy & 0xFF])
 
 
 def _draw(out, dx, dy, vectors):
     if vectors and (dx, dy) in VECTORS:
         out.append(VECTORS[(dx, dy)])
     else:
-        _pen_up_move(out, dx, dy)
+        _move(out, dx, dy)
 
 
 def encode_glyph(strokes, advance, vectors=True):
@@ -156,7 +164,7 @@ def encode_glyph(strokes, advance, vectors=True):
     x = y = 0
     for stroke in strokes:
         sx, sy = stroke[0]
-        _pen_up_move(out, sx - x, sy - y)
+        _move(out, sx - x, sy - y)
         x, y = sx, sy
         out.append(PEN_DOWN)
         for px, py in stroke[1:]:
@@ -168,7 +176,7 @@ def encode_glyph(strokes, advance, vectors=True):
     # Always one final move, even of (0, 0): the layout drops the text's last
     # entry, which is then this move of its last character.
     out += bytes([MOVE, 0, 0]) if (x, y) == (advance, 0) else b""
-    _pen_up_move(out, advance - x, -y)
+    _move(out, advance - x, -y)
     out.append(END)
     return bytes(out)
 
@@ -256,12 +264,28 @@ def build_file(hershey_dir, vectors=True):
 
 def main(argv):
     parser = argparse.ArgumentParser(description="Builds Teska3.fnt from the Hershey fonts.")
-    parser.add_argument("output")
+    parser.add_argument("output", nargs="?")
+    parser.add_argument("--compare", metavar="FILE",
+                        help="compare FILE with a fresh build instead of writing one")
     parser.add_argument("--hershey", default=DEFAULT_HERSHEY_DIR,
                         help="folder of the .jhf files (default: %(default)s)")
     parser.add_argument("--no-vectors", action="store_true",
                         help="write every displacement as code 8, no vector bytes")
     args = parser.parse_args(argv)
+    if not args.output and not args.compare:
+        parser.error("give an OUTPUT file or --compare FILE")
+    if args.compare:
+        if not os.path.isfile(os.path.join(args.hershey, FONTS[0][1] + ".jhf")):
+            print(f"no Hershey fonts in {args.hershey}: nothing to compare")
+            return 77
+        data = build_file(args.hershey, vectors=not args.no_vectors)
+        with open(args.compare, "rb") as f:
+            old = f.read()
+        if old != data:
+            print(f"{args.compare}: differs from a fresh build ({len(old)} against {len(data)} bytes)")
+            return 1
+        print(f"{args.compare}: same bytes as a fresh build")
+        return 0
     data = build_file(args.hershey, vectors=not args.no_vectors)
     with open(args.output, "wb") as f:
         f.write(data)
