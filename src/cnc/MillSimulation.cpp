@@ -60,6 +60,7 @@ void MillSimulation::Prepare() {
   for (CncPen& pen : m_pens) pen.Used = 0;
   m_interpreter.SetMetric(true);
   m_segments.clear();
+  m_segments.reserve(m_program->Blocks.size());
   m_points.clear();
   m_messages.Messages.clear();
   m_min = m_max = MillPoint{};
@@ -74,6 +75,11 @@ bool MillSimulation::Stop(const std::string& message) {
   m_pointer = 0;
   m_stopped = true;
   return false;
+}
+
+bool MillSimulation::Error(const std::string& message) {
+  m_messages.Message(message);
+  return Stop(message);
 }
 
 bool MillSimulation::Tick() {
@@ -116,8 +122,7 @@ bool MillSimulation::CheckPosition() {
   if (p.X < kDrawMinXY || p.X > kDrawMaxX || p.Y < kDrawMinXY || p.Y > kDrawMaxY) {
     const std::string message = "Attempt to move to absolute position X" + Millimetres(p.X) + ", Y" +
                                 Millimetres(p.Y) + "\nValid limits are:-\n  X 0 to 200mm\n  Y 0 to 100mm";
-    m_messages.Message(message);
-    return Stop(message);
+    return Error(message);
   }
   p.X = std::clamp(p.X, 0, kMillMaxX);
   p.Y = std::clamp(p.Y, 0, kMillMaxY);
@@ -156,20 +161,18 @@ int MillSimulation::SelectPen(const CncBlock& block, int depth) {
 
 bool MillSimulation::Draw(int block) {
   const MillModal& modal = m_interpreter.Modal();
+  const CncBlock& b = m_program->Blocks[static_cast<std::size_t>(block - 1)];
+  // Every block drawn takes the pen of its own or of its depth, first.
+  m_pen = SelectPen(b, m_interpreter.Position().Z);
   if (modal.M == 2) {
     m_stopped = true;
     return true;
   }
-  const CncBlock& b = m_program->Blocks[static_cast<std::size_t>(block - 1)];
   const int code = modal.Code;
   const bool checked = (code >= 0 && code <= 3) || code == 92 || (code >= 81 && code <= 83);
   if (checked && !CheckPosition()) return false;
   const MillPoint& from = m_interpreter.Previous();
   const MillPoint& to = m_interpreter.Position();
-  const auto depthPen = [&](int depth) -> int {
-    if (depth < -32768 || depth > 32767) return 0;
-    return SelectPen(b, depth);
-  };
   switch (code) {
     case 0:
     case 92:
@@ -177,13 +180,12 @@ bool MillSimulation::Draw(int block) {
       Extend(to);
       return true;
     case 1: {
-      const int pen = depthPen(to.Z);
       MillSegment s;
       s.Block = block;
       s.Kind = MillSegmentKind::Line;
       s.Start = from;
       s.End = to;
-      s.Pen = pen;
+      s.Pen = m_pen;
       s.ToolDiameter = modal.T;
       m_segments.push_back(s);
       Extend(from);
@@ -196,9 +198,10 @@ bool MillSimulation::Draw(int block) {
     case 81:
     case 82:
     case 83: {
+      // The dot takes the colour of the depth it drills to.
       const int depth = to.Z + m_interpreter.DrillDepth();
-      const int pen = depthPen(depth);
-      if (pen == 0) return Stop("An error has occured Overflow");
+      if (depth > 32767) return Error("An error has occured Overflow");
+      const int pen = SelectPen(b, depth);
       MillSegment s;
       s.Block = block;
       s.Kind = MillSegmentKind::Dot;
@@ -220,8 +223,7 @@ bool MillSimulation::Draw(int block) {
     case 73: return true;
     default: {
       const std::string message = "Don't understand G" + core::FormatNumber(code, "00");
-      m_messages.Message(message);
-      return Stop(message);
+      return Error(message);
     }
   }
 }
@@ -259,11 +261,8 @@ bool MillSimulation::DrawArc(int block, bool clockwise) {
   const double endRadius = std::hypot(to.X - cx, to.Y - cy);
   if (std::abs(endRadius - radius) > kArcTolerance) {
     const std::string message = "Not Possible to draw arc";
-    m_messages.Message(message);
-    return Stop(message);
+    return Error(message);
   }
-  const CncBlock& b = m_program->Blocks[static_cast<std::size_t>(block - 1)];
-  const int pen = to.Z >= -32768 && to.Z <= 32767 ? SelectPen(b, to.Z) : 0;
   MillSegment s;
   s.Block = block;
   s.Kind = MillSegmentKind::Arc;
@@ -272,7 +271,7 @@ bool MillSimulation::DrawArc(int block, bool clockwise) {
   s.CentreX = cx;
   s.CentreY = cy;
   s.Clockwise = clockwise;
-  s.Pen = pen;
+  s.Pen = m_pen;
   s.ToolDiameter = modal.T;
   m_segments.push_back(s);
   // The sweep on the screen's axes (y growing downwards): clockwise is the
@@ -297,8 +296,7 @@ bool MillSimulation::DrawFace(int block) {
   const int t = modal.T;
   const double w = std::max(modal.Y, t) - t;
   if (t == 0) {
-    m_messages.Message("An error has occured Division by zero");
-    return Stop("An error has occured Division by zero");
+    return Error("An error has occured Division by zero");
   }
   // The number of passes: odd, and narrowed until the last step is at most
   // 0.8 of the tool.
@@ -308,21 +306,19 @@ bool MillSimulation::DrawFace(int block) {
   double f = 0;
   do {
     if (i > 32767 || i < -32768) {
-      m_messages.Message("An error has occured Overflow");
-      return Stop("An error has occured Overflow");
+      return Error("An error has occured Overflow");
     }
     e = std::floor(w / static_cast<double>(i));
     i += 2;
     f = w - e * static_cast<double>(i - 3);
   } while (f > 0.8 * t);
 
-  const CncBlock& b = m_program->Blocks[static_cast<std::size_t>(block - 1)];
   MillSegment s;
   s.Block = block;
   s.Kind = MillSegmentKind::ZigZag;
   s.Start = at;
   s.End = at;
-  s.Pen = SelectPen(b, at.Z);
+  s.Pen = m_pen;
   s.ToolDiameter = t;
   s.FirstPoint = m_points.size();
   const double length = std::abs(modal.X);

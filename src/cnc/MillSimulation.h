@@ -98,6 +98,8 @@ class MillSimulation {
  private:
   bool Draw(int block);
   bool Stop(const std::string& message);
+  // A stop of the drawing's own: the message is shown, then the run stops.
+  bool Error(const std::string& message);
   bool CheckPosition();
   int SelectPen(const CncBlock& block, int depth);
   void Extend(int x, int y, int z);
@@ -115,6 +117,7 @@ class MillSimulation {
   MillPoint m_min;
   MillPoint m_max;
   double m_pathLength = 0;
+  int m_pen = 0;  // the pen of the block being drawn
   int m_pointer = 1;
   bool m_stopped = false;
   std::string m_failure;
