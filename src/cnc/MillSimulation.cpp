@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "cnc/CncTransferArea.h"
 #include "core/DeviceKinds.h"
 #include "core/Numbers.h"
 
@@ -46,7 +47,14 @@ std::string MillimetreText(int counts) {
 }
 
 MillSimulation::MillSimulation(const CncProgram& program, const MillSimulationSetup& setup)
-    : m_program(&program), m_setup(setup), m_interpreter(program) {
+    : MillSimulation(program.Blocks, program.Comments, program.Pens, setup) {}
+
+MillSimulation::MillSimulation(const CncTransferArea& area, const MillSimulationSetup& setup)
+    : MillSimulation(area.Blocks, area.Comments, area.Pens, setup) {}
+
+MillSimulation::MillSimulation(std::span<const CncBlock> blocks, const std::vector<std::string>& comments,
+                               const std::vector<CncPen>& pens, const MillSimulationSetup& setup)
+    : m_blocks(blocks), m_sourcePens(&pens), m_setup(setup), m_interpreter(blocks, comments) {
   m_interpreter.SetMessages(&m_messages);
   m_interpreter.SetFontFolder(setup.FontFolder);
   m_interpreter.SetFont(setup.Font);
@@ -56,11 +64,11 @@ MillSimulation::MillSimulation(const CncProgram& program, const MillSimulationSe
 }
 
 void MillSimulation::Prepare() {
-  m_pens = m_program->Pens;
+  m_pens = *m_sourcePens;
   for (CncPen& pen : m_pens) pen.Used = 0;
   m_interpreter.SetMetric(true);
   m_segments.clear();
-  m_segments.reserve(m_program->Blocks.size());
+  if (m_setup.KeepSegments) m_segments.reserve(m_blocks.size());
   m_points.clear();
   m_messages.Messages.clear();
   m_min = m_max = MillPoint{};
@@ -77,6 +85,10 @@ bool MillSimulation::Stop(const std::string& message) {
   return false;
 }
 
+void MillSimulation::Keep(const MillSegment& segment) {
+  if (m_setup.KeepSegments) m_segments.push_back(segment);
+}
+
 bool MillSimulation::Error(const std::string& message) {
   m_messages.Message(message);
   return Stop(message);
@@ -84,7 +96,7 @@ bool MillSimulation::Error(const std::string& message) {
 
 bool MillSimulation::Tick() {
   if (m_stopped) return false;
-  const int rows = static_cast<int>(m_program->Blocks.size());
+  const int rows = static_cast<int>(m_blocks.size());
   if (m_pointer < 1 || m_pointer > rows) {
     m_stopped = true;
     return false;
@@ -161,7 +173,7 @@ int MillSimulation::SelectPen(const CncBlock& block, int depth) {
 
 bool MillSimulation::Draw(int block) {
   const MillModal& modal = m_interpreter.Modal();
-  const CncBlock& b = m_program->Blocks[static_cast<std::size_t>(block - 1)];
+  const CncBlock& b = m_blocks[static_cast<std::size_t>(block - 1)];
   // Every block drawn takes the pen of its own or of its depth, first.
   m_pen = SelectPen(b, m_interpreter.Position().Z);
   if (modal.M == 2) {
@@ -187,7 +199,7 @@ bool MillSimulation::Draw(int block) {
       s.End = to;
       s.Pen = m_pen;
       s.ToolDiameter = modal.T;
-      m_segments.push_back(s);
+      Keep(s);
       Extend(from);
       Extend(to);
       m_pathLength += Distance(from, to);
@@ -209,7 +221,7 @@ bool MillSimulation::Draw(int block) {
       s.End = {to.X, to.Y, depth};
       s.Pen = pen;
       s.ToolDiameter = modal.T;
-      m_segments.push_back(s);
+      Keep(s);
       Extend(to);
       Extend(to.X, to.Y, depth);
       return true;
@@ -273,7 +285,7 @@ bool MillSimulation::DrawArc(int block, bool clockwise) {
   s.Clockwise = clockwise;
   s.Pen = m_pen;
   s.ToolDiameter = modal.T;
-  m_segments.push_back(s);
+  Keep(s);
   // The sweep on the screen's axes (y growing downwards): clockwise is the
   // way angles grow there.
   const double a0 = std::atan2(from.Y - cy, from.X - cx);
@@ -325,10 +337,13 @@ bool MillSimulation::DrawFace(int block) {
   double x = at.X;
   double y = at.Y;
   double direction = 1;
+  MillPoint last = at;
+  std::size_t corners = 0;
   const auto corner = [&] {
     const MillPoint p{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), at.Z};
-    if (!m_points.empty() && m_points.size() > s.FirstPoint) m_pathLength += Distance(m_points.back(), p);
-    m_points.push_back(p);
+    if (corners++ > 0) m_pathLength += Distance(last, p);
+    last = p;
+    if (m_setup.KeepSegments) m_points.push_back(p);
     Extend(p);
   };
   const auto stroke = [&](double step) {
@@ -342,9 +357,9 @@ bool MillSimulation::DrawFace(int block) {
   for (long k = 0; k < i - 3; ++k) stroke(e);
   stroke(f);
   stroke(-w);
-  s.PointCount = m_points.size() - s.FirstPoint;
-  s.End = m_points.back();
-  m_segments.push_back(s);
+  s.PointCount = corners;
+  s.End = last;
+  Keep(s);
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,12 +59,19 @@ struct MillSimulationSetup {
   EngraveTextSource* TextSource = nullptr;
   // Stops a run that has executed this many blocks (0: no limit).
   long long MaxBlocks = 0;
+  // Keeps what each block draws (a window needs it; a run that only wants
+  // the extents and the path length does not, and then holds no memory that
+  // grows with the program).
+  bool KeepSegments = true;
 };
 
 class MillSimulation {
  public:
   // The program must outlive the simulation.
   MillSimulation(const CncProgram& program, const MillSimulationSetup& setup);
+  // The program a mill window copied into the transfer area ("Copy"): its
+  // blocks, comments and pens.
+  MillSimulation(const CncTransferArea& area, const MillSimulationSetup& setup);
 
   // Prepares a run: block pointer 1, the pens' Used marks cleared, tool 1 mm,
   // metric on, nothing drawn.
@@ -100,6 +108,7 @@ class MillSimulation {
   bool Stop(const std::string& message);
   // A stop of the drawing's own: the message is shown, then the run stops.
   bool Error(const std::string& message);
+  void Keep(const MillSegment& segment);
   bool CheckPosition();
   int SelectPen(const CncBlock& block, int depth);
   void Extend(int x, int y, int z);
@@ -107,7 +116,11 @@ class MillSimulation {
   bool DrawArc(int block, bool clockwise);
   bool DrawFace(int block);
 
-  const CncProgram* m_program;
+  MillSimulation(std::span<const CncBlock> blocks, const std::vector<std::string>& comments,
+                 const std::vector<CncPen>& pens, const MillSimulationSetup& setup);
+
+  std::span<const CncBlock> m_blocks;
+  const std::vector<CncPen>* m_sourcePens;
   MillSimulationSetup m_setup;
   MillMessageList m_messages;
   MillInterpreter m_interpreter;

@@ -7,6 +7,8 @@
 
 #include <numbers>
 
+#include "cnc/CncProgramEditor.h"
+#include "cnc/CncTransferArea.h"
 #include "cnc/MillTestSupport.h"
 
 using namespace teska;
@@ -203,4 +205,28 @@ TEST(MillSimulationTest, EngravedTextIsFortyMillimetresWideCentredAndHalfAMillim
   // The M02 block, a motion block, goes back to the point before the text.
   EXPECT_EQ(run.Simulation.Final(), (cnc::MillPoint{13333, 6667, 267}));
   EXPECT_EQ(run.Simulation.BlocksExecuted(), 3);
+}
+
+TEST(MillSimulationTest, RunsWhatAMillWindowCopiedIntoTheTransferAreaWithOrWithoutKeepingSegments) {
+  cnc::StrokeFont font;
+  font.SetBytes(teska::testing::TentFontBytes());
+  cnc::CncProgramEditor editor;
+  editor.SetProgram(MillProgram({{.G = 0, .X = 100, .Y = 50, .Z = 2},
+                                 {.G = 99, .X = 40, .Z = 0.5, .Comment = "AB"},
+                                 {.G = 0, .X = 100, .Y = 50},
+                                 {.G = 2, .X = 110, .Y = 60, .I = 0, .J = 10},
+                                 {.M = 2}}));
+  editor.RunCommand("Copy");
+  const cnc::CncTransferArea& area = *editor.TransferArea();
+  cnc::MillSimulation kept(area, {.Font = &font});
+  ASSERT_TRUE(kept.Run()) << kept.Failure();
+  EXPECT_EQ(kept.Segments().size(), 7U);
+  cnc::MillSimulation lean(area, {.Font = &font, .KeepSegments = false});
+  ASSERT_TRUE(lean.Run()) << lean.Failure();
+  EXPECT_TRUE(lean.Segments().empty());
+  EXPECT_TRUE(lean.Points().empty());
+  EXPECT_EQ(lean.Max(), kept.Max());
+  EXPECT_EQ(lean.Min(), kept.Min());
+  EXPECT_DOUBLE_EQ(lean.PathLength(), kept.PathLength());
+  EXPECT_EQ(lean.Pens(), kept.Pens());
 }

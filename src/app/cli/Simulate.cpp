@@ -35,8 +35,8 @@ int SimulateCncFile(const std::string& path, const CommandOptions& options, std:
     err << "teska-cli: " << message << '\n';
     return RefuseFile(message, options, out);
   }
-  cnc::MillSimulation simulation(file.Program,
-                                 {.FontFolder = ProgramFolder(), .MaxBlocks = kSimulateMaxBlocks});
+  cnc::MillSimulation simulation(
+      file.Program, {.FontFolder = ProgramFolder(), .MaxBlocks = kSimulateMaxBlocks, .KeepSegments = false});
   const bool ended = simulation.Run();
   for (const std::string& message : simulation.Messages()) err << "simulate: " << message << '\n';
 
