@@ -1,7 +1,7 @@
 // The mill interpreter and the headless graphical execution on the largest
 // program, 32,767 blocks of lines and arcs: the cost per block is the figure
 // that matters (items per second here; instructions per block under
-// callgrind, with --benchmark_filter=Simulate --benchmark_min_time=0).
+// callgrind, with --benchmark_min_time=0: one pass of each).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -119,7 +119,11 @@ TEST_F(SimulateCliTest, AnEndedRunReportsPositionsInMillimetresWithTheDatumAndCl
 
   const CliResult text = Cli("simulate part.ncm");
   EXPECT_EQ(text.Code, 0);
-  EXPECT_NE(text.Out.find("ended after 18 blocks"), std::string::npos) << text.Out;
+  EXPECT_NE(text.Out.find("ended after 18 blocks\nMessage: Data clamped in line 4\n"), std::string::npos)
+      << text.Out;
+  EXPECT_NE(text.Out.find("Greatest: X 110.00mm, Y 60.00mm, Z 4.00mm\nFeed path: 105.70mm\n"),
+            std::string::npos)
+      << text.Out;
 }
 
 TEST_F(SimulateCliTest, AFailedRunGivesItsMessageAndExitOne) {

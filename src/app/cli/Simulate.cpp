@@ -38,9 +38,8 @@ int SimulateCncFile(const std::string& path, const CommandOptions& options, std:
   cnc::MillSimulation simulation(
       file.Program, {.FontFolder = ProgramFolder(), .MaxBlocks = kSimulateMaxBlocks, .KeepSegments = false});
   const bool ended = simulation.Run();
-  for (const std::string& message : simulation.Messages()) err << "simulate: " << message << '\n';
-
   if (options.Json) {
+    for (const std::string& message : simulation.Messages()) err << "simulate: " << message << '\n';
     Json messages = Json::Array();
     for (const std::string& message : simulation.Messages()) messages.Add(Json::String(message));
     Json document = Json::Object();
@@ -56,6 +55,7 @@ int SimulateCncFile(const std::string& path, const CommandOptions& options, std:
   } else {
     out << "Simulation of " << path << ": " << (ended ? "ended" : "failed") << " after "
         << simulation.BlocksExecuted() << " blocks\n";
+    for (const std::string& message : simulation.Messages()) out << "Message: " << message << '\n';
     if (!ended) out << "Failure: " << simulation.Failure() << '\n';
     out << "Final position: " << Describe(simulation.Final()) << '\n'
         << "Least: " << Describe(simulation.Min()) << '\n'
