@@ -8,6 +8,7 @@
 #include "cnc/CncTransferArea.h"
 #include "core/Cp1252.h"
 #include "core/Numbers.h"
+#include "core/Paths.h"
 
 namespace teska::cnc {
 
@@ -311,12 +312,13 @@ const StrokeFont* MillInterpreter::Font(std::string& error) {
   if (m_givenFont != nullptr) return m_givenFont;
   if (!m_fontLoaded) {
     const std::filesystem::path path = m_fontFolder / kFontFileName;
+    const auto found = core::FindFileIgnoringCase(path);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (!found || !std::filesystem::is_regular_file(*found, ec)) {
       error = "Unable to find " + path.string();
       return nullptr;
     }
-    if (!m_loadedFont.Load(path, error)) return nullptr;
+    if (!m_loadedFont.Load(*found, error)) return nullptr;
     m_fontLoaded = true;
   }
   return &m_loadedFont;

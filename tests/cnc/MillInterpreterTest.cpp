@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "cnc/MillTestSupport.h"
 #include "support/TempFolder.h"
 
 using namespace teska;
+namespace fs = std::filesystem;
 using teska::testing::MillProgram;
 using teska::testing::MillRow;
 
@@ -264,6 +266,16 @@ TEST_F(MillEngraveTest, BlocksThatCannotBeEngravedStopWithTheirMessage) {
   damaged.SetFontFolder(folder.Path());
   WalkProgram(damaged);
   EXPECT_NE(damaged.Failure().find("is damaged"), std::string::npos) << damaged.Failure();
+  // Found whatever the case of its name, as on the system the files come from.
+  fs::remove(folder.Path() / "Teska3.fnt");
+  const auto bytes = teska::testing::TentFontBytes();
+  std::ofstream(folder.Path() / "TESKA3.FNT", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  cnc::MillInterpreter found(program);
+  found.SetFontFolder(folder.Path());
+  found.Step(1);
+  // Read: the text centred on the origin then reaches beyond the table.
+  EXPECT_EQ(found.Failure(), "Text extends beyond mill limits");
 }
 
 TEST_F(MillEngraveTest, TheEngraveQuestionGetsTheConfiguredDefaultAndRetryAsksAgain) {
