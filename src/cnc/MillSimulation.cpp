@@ -96,8 +96,9 @@ bool MillSimulation::Error(const std::string& message) {
 
 bool MillSimulation::Tick() {
   if (m_stopped) return false;
+  // A text engraved by the last row is still cut after it.
   const int rows = static_cast<int>(m_blocks.size());
-  if (m_pointer < 1 || m_pointer > rows) {
+  if (m_pointer < 1 || (m_pointer > rows && !m_interpreter.Engraving())) {
     m_stopped = true;
     return false;
   }
@@ -110,7 +111,7 @@ bool MillSimulation::Tick() {
   if (!Draw(block)) return false;
   if (m_stopped) return false;
   m_pointer = block + 1;
-  if (m_pointer > rows) m_stopped = true;
+  if (m_pointer > rows && !m_interpreter.Engraving()) m_stopped = true;
   return !m_stopped;
 }
 

@@ -205,6 +205,12 @@ TEST(MillSimulationTest, EngravedTextIsFortyMillimetresWideCentredAndHalfAMillim
   // The M02 block, a motion block, goes back to the point before the text.
   EXPECT_EQ(run.Simulation.Final(), (cnc::MillPoint{13333, 6667, 267}));
   EXPECT_EQ(run.Simulation.BlocksExecuted(), 3);
+
+  // The text of a G99 on the last row is cut all the same.
+  SimRun last({{.G = 0, .X = 100, .Y = 50, .Z = 2}, {.G = 99, .X = 40, .Z = 0.5, .Comment = "AB"}}, &font);
+  ASSERT_TRUE(last.Ended) << last.Simulation.Failure();
+  EXPECT_EQ(last.Simulation.Segments().size(), 6U);
+  EXPECT_EQ(last.Simulation.Final(), (cnc::MillPoint{15999, 7852, 267}));
 }
 
 TEST(MillSimulationTest, RunsWhatAMillWindowCopiedIntoTheTransferAreaWithOrWithoutKeepingSegments) {
