@@ -29,6 +29,9 @@ inline constexpr int kMillMaxY = 13547;  // 101.6 mm
 inline constexpr int kMillMaxZ = 10160;  // 76.2 mm
 // How deep subroutine calls and loops may nest before the run stops.
 inline constexpr int kMillMaxNesting = 256;
+// How many blocks a simulation executes before it stops: loops nested a few
+// deep with thousands of repeats each would otherwise run for hours.
+inline constexpr long long kMillBlockLimit = 50'000'000;
 
 // Where the interpreter's messages go: message boxes on the desktop, a list
 // headless.
@@ -207,7 +210,7 @@ class MillInterpreter {
 
   bool m_ranOffEnd = false;
   long long m_blocksExecuted = 0;
-  long long m_blockLimit = 0;
+  long long m_blockLimit = kMillBlockLimit;
   std::string m_failure;
   bool m_askedForText = false;
 };

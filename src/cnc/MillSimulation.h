@@ -58,7 +58,7 @@ struct MillSimulationSetup {
   // Asked for the text of a G99 without a comment; none: such a block fails.
   EngraveTextSource* TextSource = nullptr;
   // Stops a run that has executed this many blocks (0: no limit).
-  long long MaxBlocks = 0;
+  long long MaxBlocks = kMillBlockLimit;
   // Keeps what each block draws (a window needs it; a run that only wants
   // the extents and the path length does not, and then holds no memory that
   // grows with the program).

@@ -35,8 +35,7 @@ int SimulateCncFile(const std::string& path, const CommandOptions& options, std:
     err << "teska-cli: " << message << '\n';
     return RefuseFile(message, options, out);
   }
-  cnc::MillSimulation simulation(
-      file.Program, {.FontFolder = ProgramFolder(), .MaxBlocks = kSimulateMaxBlocks, .KeepSegments = false});
+  cnc::MillSimulation simulation(file.Program, {.FontFolder = ProgramFolder(), .KeepSegments = false});
   const bool ended = simulation.Run();
   if (options.Json) {
     for (const std::string& message : simulation.Messages()) err << "simulate: " << message << '\n';

@@ -9,9 +9,6 @@
 
 namespace teska::cli {
 
-// How many blocks a headless simulation executes at most before it stops.
-inline constexpr long long kSimulateMaxBlocks = 50'000'000;
-
 // simulate PROGRAM.ncm [--json]: runs the program to its end (M02 or the last
 // row) or to the first error. Positions in millimetres, machine position with
 // the datum shift. Exit 0 ended, 1 failed, 3 not a mill program.
