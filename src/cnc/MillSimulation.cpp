@@ -73,6 +73,7 @@ void MillSimulation::Prepare() {
   m_messages.Messages.clear();
   m_min = m_max = MillPoint{};
   m_pathLength = 0;
+  m_strokes = 0;
   m_pointer = 1;
   m_stopped = false;
   m_failure.clear();
@@ -354,6 +355,11 @@ bool MillSimulation::DrawFace(int block) {
     corner();
     direction = -direction;
   };
+  // Strokes count with the blocks against the run's limit: a face of many
+  // thin passes, repeated in a loop, could otherwise draw for hours.
+  m_strokes += i;
+  if (m_setup.MaxBlocks > 0 && m_strokes > m_setup.MaxBlocks)
+    return Error("Run stopped after " + std::to_string(m_setup.MaxBlocks) + " face milling strokes");
   corner();
   for (long k = 0; k < i - 3; ++k) stroke(e);
   stroke(f);

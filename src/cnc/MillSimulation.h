@@ -130,7 +130,8 @@ class MillSimulation {
   MillPoint m_min;
   MillPoint m_max;
   double m_pathLength = 0;
-  int m_pen = 0;  // the pen of the block being drawn
+  int m_pen = 0;            // the pen of the block being drawn
+  long long m_strokes = 0;  // face milling strokes drawn
   int m_pointer = 1;
   bool m_stopped = false;
   std::string m_failure;

@@ -180,6 +180,18 @@ TEST(MillSimulationTest, FaceMillingDrawsItsZigZagAndDrillingADotAtItsDepth) {
   EXPECT_EQ(run.Simulation.Max(), (cnc::MillPoint{6667, 6667, 400}));
   EXPECT_EQ(run.Simulation.Min(), (cnc::MillPoint{0, 0, 0}));
   EXPECT_EQ(run.Simulation.Pens()[1].Depth, 400);
+
+  // A face of many thin passes, over and over: the strokes count against the
+  // run's limit. A tool of no width is a division by zero.
+  cnc::CncProgram thin =
+      MillProgram({{.G = 73, .X = 200}, {.G = 36, .X = 20, .Y = 100, .T = 0.015}, {.G = 6}});
+  cnc::MillSimulation many(thin, {.MaxBlocks = 1000000});
+  EXPECT_FALSE(many.Run());
+  EXPECT_EQ(many.Failure(), "Run stopped after 1000000 face milling strokes");
+  thin.Blocks[1].T = 0;
+  cnc::MillSimulation none(thin, {});
+  EXPECT_FALSE(none.Run());
+  EXPECT_EQ(none.Failure(), "An error has occured Division by zero");
 }
 
 TEST(MillSimulationTest, EngravedTextIsFortyMillimetresWideCentredAndHalfAMillimetreDeep) {
