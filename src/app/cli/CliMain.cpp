@@ -10,6 +10,7 @@
 #include "app/cli/Demo.h"
 #include "app/cli/FileCommands.h"
 #include "app/cli/RunProject.h"
+#include "app/cli/Simulate.h"
 #include "core/Errors.h"
 #include "core/Workcell.h"
 #include "language/StatementTable.h"
@@ -43,10 +44,14 @@ constexpr const char* kHelp =
     "  export PROGRAM -o OUT\n"
     "                      write a CNC program (.ncm, .ncl) as the ASCII text of\n"
     "                      File > Export (Windows-1252, CR LF line ends)\n"
+    "  simulate PROGRAM    run a mill program (.ncm) through the graphical\n"
+    "                      execution headless, with every check the drawing makes;\n"
+    "                      prints the end or the failure, the final position, the\n"
+    "                      extents and the feed path length in mm\n"
     "\n"
     "options (before or after the file names):\n"
-    "  --json              info, check, run: one JSON document on stdout; the\n"
-    "                      messages of the run go to stderr\n"
+    "  --json              info, check, run, simulate: one JSON document on\n"
+    "                      stdout; the messages of the run go to stderr\n"
     "  --cell simulated    run: online against the simulated cell (see run)\n"
     "  -o FILE             export: the file to write\n"
     "  -h, --help          print this help\n"
@@ -92,9 +97,9 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"version", 0, false}, {"demo", 0, false},      {"statements", 0, false},
-    {"info", 1, true},     {"check", 1, true},      {"run", 1, true},
-    {"save", 2, false},    {"save-demo", 1, false}, {"export", 1, false},
+    {"version", 0, false}, {"demo", 0, false},    {"statements", 0, false}, {"info", 1, true},
+    {"check", 1, true},    {"run", 1, true},      {"save", 2, false},       {"save-demo", 1, false},
+    {"export", 1, false},  {"simulate", 1, true},
 };
 
 int Execute(const std::string& name, const std::vector<std::string>& files, const CommandOptions& options) {
@@ -113,6 +118,7 @@ int Execute(const std::string& name, const std::vector<std::string>& files, cons
   if (name == "run") return RunProjectFile(files[0], options, std::cout, std::cerr);
   if (name == "save") return SaveFileAs(files[0], files[1], std::cerr);
   if (name == "export") return ExportCncFile(files[0], *options.Output, std::cerr);
+  if (name == "simulate") return SimulateCncFile(files[0], options, std::cout, std::cerr);
   return SaveDemo(files[0], std::cout);
 }
 

@@ -40,6 +40,19 @@ Json Word(std::int16_t value) { return Json::Number(static_cast<long long>(value
 
 }  // namespace
 
+CncFileRead ReadCncProgramFile(const std::string& path, std::ostream& err) {
+  LoadedProgram loaded(err);
+  CncFileRead result;
+  if (!loaded.Read(path)) {
+    result.Message = loaded.Prompts.LastShown(NotACncProgram(path));
+    return result;
+  }
+  result.Read = true;
+  result.Lathe = loaded.Editor->IsLathe();
+  result.Program = loaded.Editor->Program();
+  return result;
+}
+
 bool IsCncProgramFile(const std::string& path) {
   const auto head = ReadFileHead(path);
   return head && (head->Tag == "NCM" || head->Tag == "NCL");

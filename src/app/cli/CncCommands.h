@@ -6,8 +6,21 @@
 #include <string>
 
 #include "app/cli/CliSupport.h"
+#include "cnc/CncProgram.h"
 
 namespace teska::cli {
+
+// A single CNC program file read as the desktop opens it.
+struct CncFileRead {
+  bool Read = false;
+  bool Lathe = false;
+  cnc::CncProgram Program;
+  // Why it could not be read: the last message the load showed, or that the
+  // file is no CNC program.
+  std::string Message;
+};
+// Reads the file; the load's messages go to err.
+CncFileRead ReadCncProgramFile(const std::string& path, std::ostream& err);
 
 // True when the file starts with the tag of a mill or lathe program file.
 bool IsCncProgramFile(const std::string& path);
