@@ -1,11 +1,15 @@
 #include "app/cli/Demo.h"
 
+#include <filesystem>
 #include <iomanip>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "app/cli/CliSupport.h"
 #include "cell/CellDefinitionEditor.h"
 #include "cell/ProjectFiles.h"
+#include "cnc/CncProgramEditor.h"
 #include "core/BinaryIo.h"
 #include "core/Errors.h"
 #include "core/Prompts.h"
@@ -61,6 +65,44 @@ void Describe(Workcell& cell, std::ostream& out) {
           << std::string(static_cast<std::size_t>(line.Indent) * 2, ' ') << text << '\n';
     }
   }
+}
+
+// The mill's demonstration part: a plate outlined at 1 mm, a round pocket of
+// two arcs, two drilled holes and "TESKA" engraved 60 mm wide in its middle.
+// Each row is typed as a user types it: {column, text} pairs of the grid
+// (2 G, 3 X, 4 Y, 5 Z, 6 I, 7 J, 12 M, 13 the comment).
+void WriteDemoMillProgram(cnc::CncProgramEditor& mill) {
+  const std::vector<std::vector<std::pair<int, std::string>>> rows = {
+      {{13, "Demo plate: outline, pocket, holes, engraving"}},
+      {{2, "0"}, {3, "20"}, {4, "20"}, {5, "0"}},
+      {{12, "3"}, {13, "spindle on"}},
+      {{2, "1"}, {5, "1"}},
+      {{2, "1"}, {3, "180"}},
+      {{2, "1"}, {4, "80"}},
+      {{2, "1"}, {3, "20"}},
+      {{2, "1"}, {4, "20"}},
+      {{2, "0"}, {5, "0"}},
+      {{2, "0"}, {3, "35"}, {4, "50"}},
+      {{2, "1"}, {5, "1.5"}, {13, "round pocket"}},
+      {{2, "2"}, {3, "55"}, {4, "50"}, {6, "10"}, {7, "0"}},
+      {{2, "3"}, {3, "35"}, {4, "50"}, {6, "10"}, {7, "0"}},
+      {{2, "0"}, {5, "0"}},
+      {{2, "81"}, {3, "160"}, {4, "35"}, {5, "3"}, {13, "holes"}},
+      {{2, "81"}, {3, "160"}, {4, "65"}},
+      {{2, "0"}, {5, "0"}},
+      {{2, "98"}, {3, "1"}, {4, "1"}, {5, "8"}, {13, "TESKA"}},
+      {{2, "0"}, {3, "100"}, {4, "50"}},
+      {{2, "99"}, {3, "60"}, {5, "0.5"}, {13, "TESKA"}},
+      {{2, "0"}, {5, "0"}},
+      {{12, "5"}, {13, "spindle off"}},
+      {{12, "2"}},
+  };
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const int row = static_cast<int>(r) + 1;
+    if (row > 1) mill.InsertAfterCurrent();
+    for (const auto& [column, text] : rows[r]) mill.EnterCell(row, column, text);
+  }
+  mill.SetCurrentRow(1);
 }
 
 }  // namespace
@@ -131,6 +173,7 @@ void BuildDemoCell(Workcell& cell) {
       language::StatementLine{},
   });
   cell.LoadWindow(feeder);
+  WriteDemoMillProgram(dynamic_cast<cnc::CncProgramEditor&>(*cell.DeviceWindow(2)));
 
   // Colours, font and window places as a user would leave them: the listing on
   // the left, the four machines tiled on the right, no extra windows.
@@ -165,6 +208,18 @@ int SaveDemo(const std::string& path, std::ostream& out) {
   cell.ProjectFileName = path;
   try {
     WriteFileAtomically(path, cell::ProjectFiles::WriteProjectBytes(cell));
+    // Beside the project, the mill's part program as a file of its own, for
+    // the single-machine mode and teska-cli simulate.
+    Workcell single({.prompts = &prompts}, session::DomainWindowFactory());
+    single.OperatingLevel = 1;
+    single.NewCell();
+    single.PendingAddress = 0;
+    int entry = -1;
+    single.InstallDevice(kind::kQuarnMill, entry);
+    WriteDemoMillProgram(dynamic_cast<cnc::CncProgramEditor&>(*single.DeviceWindow(0)));
+    single.CncMachines[0].FileName = (std::filesystem::path(path).parent_path() / "Plate.ncm").string();
+    cell::ProjectFiles files(single);
+    if (!files.SaveDeviceFile(*single.DeviceWindow(0), false)) return kExitBadFile;
   } catch (const TeskaError& e) {
     out << e.what() << '\n';
     return kExitBadFile;
