@@ -1,0 +1,440 @@
+#include "cnc/LatheSimulation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+#include "cnc/MillSimulation.h"
+#include "core/Numbers.h"
+
+namespace teska::cnc {
+
+namespace {
+
+constexpr double kCountsPerMillimetre = 400.0 / 3.0;
+constexpr double kTan55 = 1.4281480067421144;
+// Cells per millimetre of the stock grid.
+constexpr int kCellsPerMillimetre = 10;
+// Tool 2 may not come nearer the chuck than 12 mm; tool 4 travels 152.4 mm.
+constexpr int kTool2MinZ = 1600;
+constexpr int kTool4Travel = 20320;
+// How far an arc may miss its start or end (counts), and how often its radius
+// may grow to reach the end.
+constexpr double kArcSlack = 16;
+constexpr int kArcGrowth = 100;
+// A thread cut may take at most this much off the stock (counts).
+constexpr int kThreadSlack = 8;
+// The thread must end more than 2.9 mm from Z 0: 2.9 mm is 1160/3 counts.
+constexpr int kThreadEndTimesThree = 1160;
+constexpr int kThreeMillimetres = 400;
+
+std::string Mm2(int counts) { return MillimetreText(counts); }
+
+double Hypot(double a, double b) { return std::sqrt(a * a + b * b); }
+
+}  // namespace
+
+int GridCell(int counts) {
+  const long long tenths = (std::llabs(static_cast<long long>(counts)) * 3 + 20) / 40;
+  return static_cast<int>(counts < 0 ? -tenths : tenths);
+}
+
+std::string TenthsText(int counts) {
+  const long long tenths = (std::llabs(static_cast<long long>(counts)) * 3 + 20) / 40;
+  std::string text = counts < 0 && tenths != 0 ? "-" : "";
+  return text + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+bool ApplyStockDefaults(CncSettings& settings) {
+  const CncSettings before = settings;
+  if (settings.StockRadius() == 0) settings.StockRadius() = kDefaultStockRadius;
+  if (settings.StockLength() == 0) settings.StockLength() = kDefaultStockLength;
+  if (settings.MaxDepthOfCut() == 0) settings.MaxDepthOfCut() = kDefaultMaxDepthOfCut;
+  if (settings.StockRadius() > kLargestStockRadius) settings.StockRadius() = kLargestStockRadius;
+  if (settings.StockLength() > kLargestStockLength) settings.StockLength() = kLargestStockLength;
+  settings.BlankX = static_cast<std::int16_t>(core::RoundHalfEven(1.1 * settings.StockLength()));
+  settings.BlankY = static_cast<std::int16_t>(core::RoundHalfEven(2.1 * settings.StockRadius()));
+  return !(before == settings);
+}
+
+LatheSimulation::LatheSimulation(const CncProgram& program, const LatheSimulationSetup& setup)
+    : m_program(&program), m_setup(setup), m_interpreter(program) {
+  m_interpreter.SetMessages(&m_messages);
+  m_interpreter.SetCalibration(setup.Calibration);
+  m_interpreter.SetBlockLimit(setup.MaxBlocks);
+  Prepare();
+}
+
+void LatheSimulation::Prepare() {
+  m_settings = m_program->Settings;
+  ApplyStockDefaults(m_settings);
+  // A stock of no length or radius still has its first cell.
+  const int radius = std::max<int>(0, m_settings.StockRadius());
+  m_profile.assign(static_cast<std::size_t>(std::max(0, GridCell(m_settings.StockLength())) + 1),
+                   static_cast<std::int16_t>(radius));
+  m_segments.clear();
+  if (m_setup.KeepSegments) m_segments.reserve(m_program->Blocks.size());
+  m_messages.Messages.clear();
+  m_spindle = m_chuck = m_violated = false;
+  m_sampleSum = 0;
+  m_sampleCount = 0;
+  m_lastOver = m_docPending = false;
+  m_blockDoc = m_runDoc = 0;
+  m_deepestBore = 0;
+  m_interpreter.SetMetric(true);
+  int tool = 1;
+  if (!m_program->Blocks.empty() && m_program->Blocks.front().T >= 1 &&
+      m_program->Blocks.front().T <= kLatheTools)
+    tool = m_program->Blocks.front().T;
+  m_tool = m_interpreter.Home(tool);
+  m_min = m_max = m_tool;
+  m_pathLength = 0;
+  m_pointer = 1;
+  m_stopped = false;
+  m_failure.clear();
+  m_warning.clear();
+}
+
+bool LatheSimulation::Error(const std::string& message) {
+  m_messages.Message(message);
+  m_failure = message;
+  m_stopped = true;
+  return false;
+}
+
+bool LatheSimulation::Tick() {
+  if (m_stopped) return false;
+  m_warning.clear();
+  const int rows = static_cast<int>(m_program->Blocks.size());
+  if (m_pointer < 1 || m_pointer > rows) {
+    m_stopped = true;
+    return false;
+  }
+  if (m_pointer == 1 && m_program->Blocks.front().G == 25)
+    return Error("Profile runs (G25) are not simulated here");
+  const int block = m_interpreter.Step(m_pointer, kLatheSimulate);
+  if (block == kLatheEnd || m_interpreter.RanOffEnd()) {
+    m_stopped = true;
+    return false;
+  }
+  if (block == 0) {
+    m_failure = m_interpreter.Failure();
+    m_stopped = true;
+    return false;
+  }
+  m_sampleSum = 0;
+  m_sampleCount = 0;
+  m_lastOver = m_docPending = false;
+  m_blockDoc = 0;
+  const bool violatedBefore = m_violated;
+  m_violated = false;
+  if (!Draw(block)) return false;
+  m_pointer = block + 1;
+  if (m_violated) {
+    m_warning = "The workpiece has been violated, use a different approach angle or tool";
+  } else if (m_docPending) {
+    m_warning = "Depth Of Cut " +
+                core::FormatNumber(m_blockDoc * static_cast<double>(kMillimetreScale), "#0.0") +
+                "mm\nUse control button to continue ";
+  }
+  m_violated = m_violated || violatedBefore;
+  if (m_pointer > rows) m_stopped = true;
+  return m_warning.empty() && !m_stopped;
+}
+
+bool LatheSimulation::Run() {
+  for (;;) {
+    if (Tick()) continue;
+    if (m_warning.empty() || m_stopped) break;
+    // Headless, a warning is noted and the run goes on as after "Continue".
+    m_messages.Message(m_warning);
+  }
+  if (!m_warning.empty()) m_messages.Message(m_warning);
+  return !Failed();
+}
+
+void LatheSimulation::Keep(LatheSegmentKind kind, int block, LathePoint from, LathePoint to, double cx,
+                           double cz) {
+  if (!m_setup.KeepSegments) return;
+  m_segments.push_back({block, kind, from, to, cx, cz, m_interpreter.Tool()});
+}
+
+void LatheSimulation::Extend(const LathePoint& p) {
+  m_min.X = std::min(m_min.X, p.X);
+  m_min.Z = std::min(m_min.Z, p.Z);
+  m_max.X = std::max(m_max.X, p.X);
+  m_max.Z = std::max(m_max.Z, p.Z);
+}
+
+bool LatheSimulation::CheckTravel(const LathePoint& p) {
+  const int tool = m_interpreter.Tool();
+  const LathePoint home = m_interpreter.Home();
+  if (tool == 4) {
+    const int low = home.Z - kTool4Travel;
+    if (p.Z >= low && p.Z <= home.Z) return true;
+    return Error("Attempt to move to absolute position " + Mm2(p.Z) +
+                 "mm\nLimits with tool 4 are :-\n\tZ :-  " + Mm2(low) + "mm to " + Mm2(home.Z) + "mm");
+  }
+  const int lowZ = tool == 2 ? kTool2MinZ : 0;
+  if (p.X >= 0 && p.X <= home.X && p.Z >= lowZ && p.Z <= home.Z) return true;
+  return Error("Attempt to move to absolute position " + Mm2(p.X) + ", " + Mm2(p.Z) +
+               "mm\nLimits with tool " + std::to_string(tool) + " are :-\n\tX :- 0 to " + Mm2(home.X) +
+               "mm\n\tZ :- " + (tool == 2 ? "12" : "0") + " to " + Mm2(home.Z) + "mm");
+}
+
+// Past the end of the bar the grid grows with cells that hold no stock.
+void LatheSimulation::Reach(int cell) {
+  if (cell >= static_cast<int>(m_profile.size())) m_profile.resize(static_cast<std::size_t>(cell) + 1, 0);
+}
+
+void LatheSimulation::Sample(double depth) {
+  m_sampleSum += depth;
+  if (++m_sampleCount < 8) return;
+  const double average = m_sampleSum / 8;
+  m_sampleSum = 0;
+  m_sampleCount = 0;
+  m_blockDoc = std::max(m_blockDoc, average);
+  m_runDoc = std::max(m_runDoc, average);
+  const bool over = average > m_settings.MaxDepthOfCut() + 10;
+  if (over && m_lastOver && m_setup.PauseOnError) m_docPending = true;
+  m_lastOver = over;
+}
+
+void LatheSimulation::Cut(int cell, int x) {
+  if (cell < 0) return;
+  Reach(cell);
+  m_profile[static_cast<std::size_t>(cell)] = static_cast<std::int16_t>(std::clamp(x, 0, 32767));
+  Clearance(cell, x);
+}
+
+void LatheSimulation::Clearance(int cell, int x) {
+  const int tool = m_interpreter.Tool();
+  if (tool != 1 && tool != 2) return;
+  // The flank behind the tip: towards larger Z for tool 1, smaller for tool 2.
+  const int behind = tool == 1 ? 1 : -1;
+  for (int d = 1; d <= 5; ++d) {
+    const int c = cell + behind * d * kCellsPerMillimetre;
+    if (c < 0 || c >= static_cast<int>(m_profile.size())) break;
+    if (m_profile[static_cast<std::size_t>(c)] > x + d * kCountsPerMillimetre * kTan55) m_violated = true;
+  }
+}
+
+bool LatheSimulation::Draw(int block) {
+  const LatheModal& modal = m_interpreter.Modal();
+  switch (modal.M) {
+    case -1:
+    case 0: break;
+    case 3: m_spindle = true; break;
+    case 5: m_spindle = false; break;
+    case 58:
+    case 68: m_chuck = true; break;
+    case 59:
+    case 69: m_chuck = false; break;
+    default: return Error("M code not supported");
+  }
+  const int code = modal.Code;
+  if (code == 1 || code == 2 || code == 3 || code == 83) {
+    if (!m_spindle) return Error("Spindle not on");
+    if (!m_chuck) return Error("Chuck not closed");
+  }
+  if (code == 33 && !m_chuck) return Error("Chuck not closed");
+  const LathePoint to = m_interpreter.Position();
+  switch (code) {
+    case 0:
+    case 92: return Rapid(block, to);
+    case 1: return Linear(block, to);
+    case 2:
+    case 3: {
+      const int tool = m_interpreter.Tool();
+      if (tool == 3) return Error("You can't cut an arc with the threading tool");
+      if (tool == 4) return Error("You can't cut an arc with the boring tool");
+      return Arc(block, to, code == 2);
+    }
+    case -1:
+    case 4:
+    case 38:
+    case 39: return true;
+    case 25: return Error("G25 must be in the first block of the program");
+    case 33: return Thread(block, to);
+    case 83: return Bore(block, to);
+    default: return Error("Don't understand G" + core::FormatNumber(code, "00"));
+  }
+}
+
+bool LatheSimulation::Rapid(int block, LathePoint to) {
+  if (!CheckTravel(to)) return false;
+  // Two legs, never across: away from the axis X goes first, towards it Z.
+  const LathePoint corner = to.X > m_tool.X ? LathePoint{to.X, m_tool.Z} : LathePoint{m_tool.X, to.Z};
+  if (!(corner == m_tool)) Keep(LatheSegmentKind::Rapid, block, m_tool, corner);
+  if (!(corner == to)) Keep(LatheSegmentKind::Rapid, block, corner, to);
+  Extend(corner);
+  Extend(to);
+  Reach(GridCell(to.Z));
+  m_tool = to;
+  return true;
+}
+
+bool LatheSimulation::Linear(int block, LathePoint to) {
+  if (!CheckTravel(to)) return false;
+  const LathePoint from = m_tool;
+  const int tool = m_interpreter.Tool();
+  if (from == to) return true;
+  if (tool == 3) return Error("You can't cut with the threading tool");
+  if (tool == 4 && (from.X != 0 || to.X != 0)) return Error("You can't cut with the boring tool");
+  const int c0 = GridCell(from.Z);
+  const int c1 = GridCell(to.Z);
+  Reach(std::max(c0, c1));
+  if (tool == 4) {
+    // On the axis the bar bores along Z.
+    m_deepestBore = std::max(m_deepestBore, std::abs(to.Z - from.Z));
+  } else if (from.Z == to.Z) {
+    // Facing: the edge covers 1 mm of Z on the cutting side of the tip.
+    const int x = std::min(from.X, to.X);
+    const int first = tool == 1 ? c0 : c0 - kCellsPerMillimetre + 1;
+    for (int c = std::max(0, first); c < first + kCellsPerMillimetre; ++c) {
+      Reach(c);
+      if (m_profile[static_cast<std::size_t>(c)] > x) Cut(c, x);
+    }
+  } else {
+    const double dx = to.X - from.X;
+    const double dz = to.Z - from.Z;
+    const double slope = std::abs(dz) / Hypot(dx, dz);
+    const int step = c1 > c0 ? 1 : -1;
+    for (int c = c0;; c += step) {
+      const double t = c1 == c0 ? 1.0 : static_cast<double>(c - c0) / (c1 - c0);
+      const int x = static_cast<int>(std::lround(from.X + t * dx));
+      if (c >= 0 && m_profile[static_cast<std::size_t>(c)] >= x) {
+        Sample((m_profile[static_cast<std::size_t>(c)] - x) * slope);
+        Cut(c, x);
+      }
+      if (c == c1) break;
+    }
+  }
+  Keep(LatheSegmentKind::Line, block, from, to);
+  Extend(to);
+  m_pathLength += Hypot(to.X - from.X, to.Z - from.Z);
+  m_tool = to;
+  return true;
+}
+
+bool LatheSimulation::Arc(int block, LathePoint to, bool clockwise) {
+  if (!CheckTravel(to)) return false;
+  const LathePoint from = m_tool;
+  Extend(to);
+  if (from.Z == to.Z || from.X == to.X) {
+    m_tool = to;
+    return true;
+  }
+  const LatheModal& modal = m_interpreter.Modal();
+  double r = Hypot(modal.I, modal.K);
+  const bool zUp = to.Z > from.Z;
+  const bool xUp = to.X > from.X;
+  // The centre from the start, the offsets' magnitudes and the way the arc
+  // travels; an anticlockwise arc takes the opposite signs.
+  double sx = zUp ? 1 : -1;  // sign of I for a clockwise arc
+  double sz = xUp ? -1 : 1;  // sign of K for a clockwise arc
+  if (!clockwise) {
+    sx = -sx;
+    sz = -sz;
+  }
+  const double cx = from.X + sx * modal.I;
+  const double cz = from.Z + sz * modal.K;
+  for (int grown = 0; std::abs(to.Z - cz) > r; ++grown) {
+    if (grown >= kArcGrowth) return Error("Not Possible to draw arc");
+    r += 1;
+  }
+  const double side = from.X >= cx ? 1 : -1;
+  const auto xAt = [&](double z) {
+    return cx + side * std::sqrt(std::max(0.0, r * r - (z - cz) * (z - cz)));
+  };
+  const double startX = xAt(from.Z);
+  if (std::abs(startX - from.X) > kArcSlack)
+    return Error("Not Possible to draw arc\nStart X " +
+                 core::FormatNumber(startX * kMillimetreScale, "##0.00") + " cf " +
+                 core::FormatNumber(from.X * static_cast<double>(kMillimetreScale), "##0.00"));
+  int endZ = to.Z;
+  const auto endFits = [&](int z) { return std::abs(z - cz) <= r && std::abs(xAt(z) - to.X) <= kArcSlack; };
+  if (!endFits(endZ)) {
+    if (endFits(endZ + 1)) {
+      ++endZ;
+    } else if (endFits(endZ - 1)) {
+      --endZ;
+    } else {
+      return Error("Not Possible to draw arc");
+    }
+  }
+  const int c0 = GridCell(from.Z);
+  const int c1 = GridCell(endZ);
+  Reach(std::max(c0, c1));
+  const int step = c1 > c0 ? 1 : -1;
+  for (int c = c0;; c += step) {
+    const double z = std::clamp(c * (kCountsPerMillimetre / kCellsPerMillimetre), cz - r, cz + r);
+    const double xf = xAt(z);
+    const int x = static_cast<int>(std::lround(xf));
+    if (c >= 0 && m_profile[static_cast<std::size_t>(c)] >= x) {
+      const double slope = r > 0 ? std::abs(xf - cx) / r : 1;
+      Sample((m_profile[static_cast<std::size_t>(c)] - x) * slope);
+      Cut(c, x);
+    }
+    if (c == c1) break;
+  }
+  Keep(LatheSegmentKind::Arc, block, from, to, cx, cz);
+  const double a0 = std::atan2(from.X - cx, from.Z - cz);
+  const double a1 = std::atan2(to.X - cx, to.Z - cz);
+  double sweep = std::abs(a1 - a0);
+  if (sweep > std::numbers::pi) sweep = 2 * std::numbers::pi - sweep;
+  m_pathLength += r * sweep;
+  m_tool = to;
+  return true;
+}
+
+bool LatheSimulation::Thread(int block, LathePoint to) {
+  if (m_interpreter.Tool() != 3) return Error("You must select the threading tool to cut a thread");
+  const int startZ = m_tool.Z;
+  const int x = to.X;
+  const int endZ = startZ - to.Z;
+  if (static_cast<long long>(endZ) * 3 <= kThreadEndTimesThree)
+    return Error("Threading tool travel exceded. Maximum thread length is " +
+                 TenthsText(startZ - kThreeMillimetres) + "mm");
+  const int c0 = GridCell(startZ);
+  const int c1 = GridCell(endZ);
+  Reach(std::max(c0, c1));
+  const int step = c1 > c0 ? 1 : -1;
+  for (int c = c0;; c += step) {
+    if (c >= 0) {
+      const int r = m_profile[static_cast<std::size_t>(c)];
+      if (r - x > kThreadSlack)
+        return Error("Stock radius is " + TenthsText(r) + "mm cf " + TenthsText(x) + "mm");
+      if (r >= x) m_profile[static_cast<std::size_t>(c)] = static_cast<std::int16_t>(x);
+    }
+    if (c == c1) break;
+  }
+  Keep(LatheSegmentKind::Thread, block, {x, startZ}, {x, endZ});
+  Extend({x, startZ});
+  Extend({x, endZ});
+  m_pathLength += std::abs(to.Z);
+  // The cycle comes back to the start of the thread.
+  m_tool = {x, startZ};
+  return true;
+}
+
+bool LatheSimulation::Bore(int block, LathePoint to) {
+  if (m_interpreter.Tool() != 4) return Error("You must select the boring tool to bore a hole");
+  const int startZ = m_tool.Z;
+  const int depth = to.Z;
+  const int endZ = startZ - depth;
+  if (!CheckTravel({m_tool.X, endZ})) return false;
+  // 1 mm pecks, each in from the start and back out.
+  for (int k = 1; depth > 0; ++k) {
+    const int reach = std::max(endZ, startZ - static_cast<int>(std::lround(k * kCountsPerMillimetre)));
+    Keep(LatheSegmentKind::Bore, block, {m_tool.X, startZ}, {m_tool.X, reach});
+    m_pathLength += 2.0 * (startZ - reach);
+    if (reach == endZ) break;
+  }
+  m_deepestBore = std::max(m_deepestBore, depth);
+  Extend({m_tool.X, endZ});
+  return true;
+}
+
+}  // namespace teska::cnc
