@@ -12,6 +12,7 @@
 
 #include "cell/ProjectFiles.h"
 #include "cnc/CncProgramEditor.h"
+#include "cnc/LatheTestSupport.h"
 #include "cnc/MillTestSupport.h"
 #include "core/DeviceKinds.h"
 #include "core/Prompts.h"
@@ -58,6 +59,9 @@ class SimulateCliTest : public ::testing::Test {
 
   // Saves the rows as a single program file of a mill (or a lathe).
   void WriteProgram(const std::string& name, const std::vector<MillRow>& rows, bool lathe = false) const {
+    WriteProgram(name, teska::testing::MillProgram(rows), lathe);
+  }
+  void WriteProgram(const std::string& name, const cnc::CncProgram& program, bool lathe) const {
     core::HeadlessPrompts prompts(std::cerr);
     core::Workcell cell({.prompts = &prompts}, session::DomainWindowFactory());
     cell.OperatingLevel = 1;
@@ -66,7 +70,7 @@ class SimulateCliTest : public ::testing::Test {
     int entry = -1;
     ASSERT_TRUE(cell.InstallDevice(lathe ? core::kind::kQuarnLathe : core::kind::kQuarnMill, entry));
     auto& editor = dynamic_cast<cnc::CncProgramEditor&>(*cell.DeviceWindow(0));
-    editor.SetProgram(teska::testing::MillProgram(rows));
+    editor.SetProgram(program);
     cell.CncMachines[0].FileName = folder.File(name).string();
     cell::ProjectFiles files(cell);
     ASSERT_TRUE(files.SaveDeviceFile(*cell.DeviceWindow(0), false));
@@ -159,20 +163,60 @@ TEST_F(SimulateCliTest, AFailedRunGivesItsMessageAndExitOne) {
   EXPECT_NE(asked.Out.find("\"message\": \"No text to engrave in line 2\""), std::string::npos) << asked.Out;
 }
 
-TEST_F(SimulateCliTest, ExitCodesForUsageAndFilesThatAreNoMillProgram) {
+TEST_F(SimulateCliTest, ALatheProgramRunsOnItsStockWithXInXAndZInZ) {
+  using teska::testing::LatheRow;
+  // Face 1.5 mm at the bar's end, turn 0.5 mm along it, then an incremental
+  // move clamped at the axis.
+  const std::vector<LatheRow> rows = {
+      {.G = 0, .X = 16, .Z = 60, .T = 1, .M = 3},
+      {.M = 68},
+      {.G = 1, .X = 14.5},
+      {.G = 1, .Z = 50.01},
+      {.G = 91},
+      {.G = 0, .X = -20},
+      {.G = 90},
+      {.M = 2},
+  };
+  WriteProgram("part.ncl", teska::testing::LatheProgram(rows), true);
+  const CliResult result = Cli("simulate --json part.ncl");
+  EXPECT_EQ(result.Code, 0) << result.Err;
+  // The tool starts at tool 1's home (69.77, 60.48 mm with no offsets in teska.ini).
+  EXPECT_EQ(result.Out,
+            "{\n"
+            "  \"result\": \"ended\",\n"
+            "  \"message\": null,\n"
+            "  \"messages\": [\"Data clamped in line 6\"],\n"
+            "  \"blocks\": 8,\n"
+            "  \"final\": [0.00, 0.00, 50.01],\n"
+            "  \"min\": [0.00, 0.00, 50.01],\n"
+            "  \"max\": [69.77, 0.00, 60.48],\n"
+            "  \"pathLength\": 11.49\n"
+            "}\n");
+  const CliResult text = Cli("simulate part.ncl");
+  EXPECT_EQ(text.Code, 0);
+  EXPECT_NE(text.Out.find("Final position: X 0.00mm, Z 50.01mm\n"), std::string::npos) << text.Out;
+
+  WriteProgram("idle.ncl", teska::testing::LatheProgram({{.G = 0, .X = 20, .Z = 60}, {.G = 1, .X = 14}}),
+               true);
+  const CliResult idle = Cli("simulate --json idle.ncl");
+  EXPECT_EQ(idle.Code, 1);
+  EXPECT_NE(idle.Out.find("\"message\": \"Spindle not on\""), std::string::npos) << idle.Out;
+}
+
+TEST_F(SimulateCliTest, ExitCodesForUsageAndFilesThatAreNoCncProgram) {
   WriteProgram("part.ncl", {{.G = 0, .X = 1}}, true);
   std::ofstream(folder.File("junk.ncm")) << "not a program";
+  std::ofstream(folder.File("junk.ncl")) << "not a program";
   const struct {
     std::string Args;
     int Code;
   } cases[] = {
       {"simulate", 2},          {"simulate a.ncm b.ncm", 2}, {"simulate part.ncl -o out.txt", 2},
-      {"simulate part.ncl", 3}, {"simulate junk.ncm", 3},    {"simulate missing.ncm", 3},
+      {"simulate part.ncl", 0}, {"simulate junk.ncm", 3},    {"simulate missing.ncm", 3},
+      {"simulate junk.ncl", 3},
   };
   for (const auto& c : cases) {
     const CliResult result = Cli(c.Args);
     EXPECT_EQ(result.Code, c.Code) << "teska-cli " << c.Args << "\n" << result.Out << result.Err;
   }
-  const CliResult lathe = Cli("simulate --json part.ncl");
-  EXPECT_EQ(lathe.Out, "{\"result\": \"not valid\", \"message\": \"File part.ncl is not a mill program\"}\n");
 }

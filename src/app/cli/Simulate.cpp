@@ -4,6 +4,7 @@
 
 #include "app/cli/CncCommands.h"
 #include "app/cli/Json.h"
+#include "cnc/LatheSimulation.h"
 #include "cnc/MillSimulation.h"
 #include "core/Numbers.h"
 
@@ -25,43 +26,88 @@ std::string Describe(const cnc::MillPoint& p) {
   return "X " + Millimetres(p.X) + "mm, Y " + Millimetres(p.Y) + "mm, Z " + Millimetres(p.Z) + "mm";
 }
 
+// A lathe position in the mill's three places: X the radius, no Y, Z along the axis.
+cnc::MillPoint AsPoint(const cnc::LathePoint& p) { return {p.X, 0, p.Z}; }
+
+struct Outcome {
+  bool Ended = false;
+  std::string Failure;
+  const std::vector<std::string>* Messages = nullptr;
+  long long Blocks = 0;
+  cnc::MillPoint Final;
+  cnc::MillPoint Min;
+  cnc::MillPoint Max;
+  double PathLength = 0;
+};
+
+int Report(const std::string& path, const Outcome& run, const CommandOptions& options, std::ostream& out,
+           std::ostream& err, bool lathe) {
+  if (options.Json) {
+    for (const std::string& message : *run.Messages) err << "simulate: " << message << '\n';
+    Json messages = Json::Array();
+    for (const std::string& message : *run.Messages) messages.Add(Json::String(message));
+    Json document = Json::Object();
+    document.Set("result", Json::String(run.Ended ? "ended" : "failed"));
+    document.Set("message", run.Ended ? Json() : Json::String(run.Failure));
+    document.Set("messages", std::move(messages));
+    document.Set("blocks", Json::Number(run.Blocks));
+    document.Set("final", Point(run.Final));
+    document.Set("min", Point(run.Min));
+    document.Set("max", Point(run.Max));
+    document.Set("pathLength", Json::Number(core::Val(Millimetres(run.PathLength)), 2));
+    document.Write(out);
+  } else {
+    const auto describe = [&](const cnc::MillPoint& p) {
+      return lathe ? "X " + Millimetres(p.X) + "mm, Z " + Millimetres(p.Z) + "mm" : Describe(p);
+    };
+    out << "Simulation of " << path << ": " << (run.Ended ? "ended" : "failed") << " after " << run.Blocks
+        << " blocks\n";
+    for (const std::string& message : *run.Messages) out << "Message: " << message << '\n';
+    if (!run.Ended) out << "Failure: " << run.Failure << '\n';
+    out << "Final position: " << describe(run.Final) << '\n'
+        << "Least: " << describe(run.Min) << '\n'
+        << "Greatest: " << describe(run.Max) << '\n'
+        << "Feed path: " << Millimetres(run.PathLength) << "mm\n";
+  }
+  return run.Ended ? kExitDone : kExitFailed;
+}
+
 }  // namespace
 
 int SimulateCncFile(const std::string& path, const CommandOptions& options, std::ostream& out,
                     std::ostream& err) {
   const CncFileRead file = ReadCncProgramFile(path, err);
-  if (!file.Read || file.Lathe) {
-    const std::string message = file.Read ? "File " + path + " is not a mill program" : file.Message;
+  if (!file.Read) {
+    const std::string message = file.Message;
     err << "teska-cli: " << message << '\n';
     return RefuseFile(message, options, out);
   }
-  cnc::MillSimulation simulation(file.Program, {.FontFolder = ProgramFolder(), .KeepSegments = false});
-  const bool ended = simulation.Run();
-  if (options.Json) {
-    for (const std::string& message : simulation.Messages()) err << "simulate: " << message << '\n';
-    Json messages = Json::Array();
-    for (const std::string& message : simulation.Messages()) messages.Add(Json::String(message));
-    Json document = Json::Object();
-    document.Set("result", Json::String(ended ? "ended" : "failed"));
-    document.Set("message", ended ? Json() : Json::String(simulation.Failure()));
-    document.Set("messages", std::move(messages));
-    document.Set("blocks", Json::Number(simulation.BlocksExecuted()));
-    document.Set("final", Point(simulation.Final()));
-    document.Set("min", Point(simulation.Min()));
-    document.Set("max", Point(simulation.Max()));
-    document.Set("pathLength", Json::Number(core::Val(Millimetres(simulation.PathLength())), 2));
-    document.Write(out);
-  } else {
-    out << "Simulation of " << path << ": " << (ended ? "ended" : "failed") << " after "
-        << simulation.BlocksExecuted() << " blocks\n";
-    for (const std::string& message : simulation.Messages()) out << "Message: " << message << '\n';
-    if (!ended) out << "Failure: " << simulation.Failure() << '\n';
-    out << "Final position: " << Describe(simulation.Final()) << '\n'
-        << "Least: " << Describe(simulation.Min()) << '\n'
-        << "Greatest: " << Describe(simulation.Max()) << '\n'
-        << "Feed path: " << Millimetres(simulation.PathLength()) << "mm\n";
+  Outcome run;
+  if (file.Lathe) {
+    // Headless there is no lathe to ask: the tool homes are those the cell's
+    // set-up gives a lathe that teska.ini holds no offsets for.
+    cnc::LatheSimulation simulation(file.Program,
+                                    {.Calibration = cnc::DefaultLatheRecord(), .KeepSegments = false});
+    run.Ended = simulation.Run();
+    run.Failure = simulation.Failure();
+    run.Messages = &simulation.Messages();
+    run.Blocks = simulation.BlocksExecuted();
+    run.Final = AsPoint(simulation.Final());
+    run.Min = AsPoint(simulation.Min());
+    run.Max = AsPoint(simulation.Max());
+    run.PathLength = simulation.PathLength();
+    return Report(path, run, options, out, err, true);
   }
-  return ended ? kExitDone : kExitFailed;
+  cnc::MillSimulation simulation(file.Program, {.FontFolder = ProgramFolder(), .KeepSegments = false});
+  run.Ended = simulation.Run();
+  run.Failure = simulation.Failure();
+  run.Messages = &simulation.Messages();
+  run.Blocks = simulation.BlocksExecuted();
+  run.Final = simulation.Final();
+  run.Min = simulation.Min();
+  run.Max = simulation.Max();
+  run.PathLength = simulation.PathLength();
+  return Report(path, run, options, out, err, false);
 }
 
 }  // namespace teska::cli
