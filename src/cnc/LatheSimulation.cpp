@@ -33,6 +33,28 @@ std::string Mm2(int counts) { return MillimetreText(counts); }
 
 double Hypot(double a, double b) { return std::sqrt(a * a + b * b); }
 
+// The centre of an arc from its start, the magnitudes of I and K and the way
+// it travels; an anticlockwise arc takes the opposite signs.
+void ArcCentre(const LathePoint& from, const LathePoint& to, int i, int k, bool clockwise, double& cx,
+               double& cz) {
+  double sx = to.Z > from.Z ? 1 : -1;  // sign of I for a clockwise arc
+  double sz = to.X > from.X ? -1 : 1;  // sign of K for a clockwise arc
+  if (!clockwise) {
+    sx = -sx;
+    sz = -sz;
+  }
+  cx = from.X + sx * i;
+  cz = from.Z + sz * k;
+}
+
+// The Z (counts) of a grid cell, to the nearest count.
+int CellZ(int cell) { return (cell * 40 + 1) / 3; }
+
+// A profile run's passes keep this far (counts) outside the envelope, and the
+// part ends where the outline comes this near the axis.
+constexpr int kPassMargin = 13;
+constexpr int kPartEnd = 10;
+
 }  // namespace
 
 int GridCell(int counts) {
@@ -94,6 +116,13 @@ void LatheSimulation::Prepare() {
   m_stopped = false;
   m_failure.clear();
   m_warning.clear();
+  m_profileRun = !m_program->Blocks.empty() && m_program->Blocks.front().G == 25;
+  m_traced = false;
+  m_outline.clear();
+  m_forward.clear();
+  m_backward.clear();
+  m_forwardPasses = m_backwardPasses = 0;
+  m_pass = 0;
 }
 
 bool LatheSimulation::Error(const std::string& message) {
@@ -111,8 +140,7 @@ bool LatheSimulation::Tick() {
     m_stopped = true;
     return false;
   }
-  if (m_pointer == 1 && m_program->Blocks.front().G == 25)
-    return Error("Profile runs (G25) are not simulated here");
+  if (m_profileRun) return ProfileTick();
   const int block = m_interpreter.Step(m_pointer, kLatheSimulate);
   if (block == kLatheEnd || m_interpreter.RanOffEnd()) {
     m_stopped = true;
@@ -328,18 +356,9 @@ bool LatheSimulation::Arc(int block, LathePoint to, bool clockwise) {
   }
   const LatheModal& modal = m_interpreter.Modal();
   double r = Hypot(modal.I, modal.K);
-  const bool zUp = to.Z > from.Z;
-  const bool xUp = to.X > from.X;
-  // The centre from the start, the offsets' magnitudes and the way the arc
-  // travels; an anticlockwise arc takes the opposite signs.
-  double sx = zUp ? 1 : -1;  // sign of I for a clockwise arc
-  double sz = xUp ? -1 : 1;  // sign of K for a clockwise arc
-  if (!clockwise) {
-    sx = -sx;
-    sz = -sz;
-  }
-  const double cx = from.X + sx * modal.I;
-  const double cz = from.Z + sz * modal.K;
+  double cx = 0;
+  double cz = 0;
+  ArcCentre(from, to, modal.I, modal.K, clockwise, cx, cz);
   for (int grown = 0; std::abs(to.Z - cz) > r; ++grown) {
     if (grown >= kArcGrowth) return Error("Not Possible to draw arc");
     r += 1;
@@ -434,6 +453,163 @@ bool LatheSimulation::Bore(int block, LathePoint to) {
   }
   m_deepestBore = std::max(m_deepestBore, depth);
   Extend({m_tool.X, endZ});
+  return true;
+}
+
+void LatheSimulation::Lower(int z, double x) {
+  if (z < 0) return;
+  if (z >= static_cast<int>(m_outline.size()))
+    m_outline.resize(static_cast<std::size_t>(z) + 1, m_settings.StockRadius());
+  int& entry = m_outline[static_cast<std::size_t>(z)];
+  entry = std::min(entry, static_cast<int>(std::lround(std::max(0.0, x))));
+}
+
+bool LatheSimulation::TraceOutline() {
+  m_outline.assign(static_cast<std::size_t>(std::max<int>(0, m_settings.StockLength())) + 1,
+                   m_settings.StockRadius());
+  const int rows = static_cast<int>(m_program->Blocks.size());
+  for (int n = 1; n <= rows;) {
+    const int block = m_interpreter.Step(n, kLatheSimulate);
+    if (block == kLatheEnd || m_interpreter.RanOffEnd()) break;
+    if (block == 0) {
+      m_failure = m_interpreter.Failure();
+      m_stopped = true;
+      return false;
+    }
+    n = block + 1;
+    const LatheModal& modal = m_interpreter.Modal();
+    const LathePoint from = m_interpreter.Previous();
+    const LathePoint to = m_interpreter.Position();
+    if (m_interpreter.ChangingTool()) continue;
+    if (modal.Code == 1) {
+      // Lines lower the outline, never raise it.
+      if (from.Z == to.Z) {
+        Lower(to.Z, std::min(from.X, to.X));
+        continue;
+      }
+      const int step = to.Z > from.Z ? 1 : -1;
+      for (int z = from.Z;; z += step) {
+        Lower(z, from.X + static_cast<double>(z - from.Z) * (to.X - from.X) / (to.Z - from.Z));
+        if (z == to.Z) break;
+      }
+    } else if ((modal.Code == 2 || modal.Code == 3) && from.Z != to.Z && from.X != to.X) {
+      double cx = 0;
+      double cz = 0;
+      ArcCentre(from, to, modal.I, modal.K, modal.Code == 2, cx, cz);
+      const double r = Hypot(modal.I, modal.K);
+      const double side = from.X >= cx ? 1 : -1;
+      const int step = to.Z > from.Z ? 1 : -1;
+      for (int z = from.Z;; z += step) {
+        const double dz = std::clamp(z - cz, -r, r);
+        Lower(z, cx + side * std::sqrt(r * r - dz * dz));
+        if (z == to.Z) break;
+      }
+    }
+  }
+  // The first place from the chuck where the outline reaches the axis ends the part.
+  const auto end = std::find_if(m_outline.begin(), m_outline.end(), [](int x) { return x <= kPartEnd; });
+  std::fill(end, m_outline.end(), 0);
+  return true;
+}
+
+void LatheSimulation::DerivePasses() {
+  const int radius = m_settings.StockRadius();
+  const int size = static_cast<int>(m_outline.size());
+  m_forwardPasses = m_backwardPasses = 0;
+  if (size == 0 || m_outline.front() <= kPartEnd) return;
+  const double depth = std::max<int>(1, m_settings.MaxDepthOfCut());
+  // Tool 1 comes from the far end: behind it the radius may fall at most as
+  // steeply as its flank.
+  m_forward.assign(static_cast<std::size_t>(size), 0);
+  for (int z = size - 1; z >= 0; --z) {
+    const double behind = z + 1 < size ? m_forward[static_cast<std::size_t>(z) + 1] - kTan55 : 0;
+    m_forward[static_cast<std::size_t>(z)] = std::max<double>(m_outline[static_cast<std::size_t>(z)], behind);
+  }
+  const auto passes = [&](double least) {
+    return std::max(0, static_cast<int>(std::ceil((radius - kPassMargin - least) / depth)));
+  };
+  m_forwardPasses = passes(*std::min_element(m_forward.begin(), m_forward.end()));
+  // Tool 2 works from 12 mm outwards, only where tool 1 could not reach.
+  m_backward = m_forward;
+  double least = radius;
+  bool needed = false;
+  double previous = 0;
+  for (int z = kTool2MinZ; z < size; ++z) {
+    const auto i = static_cast<std::size_t>(z);
+    const double e = std::max<double>(m_outline[i], z > kTool2MinZ ? previous - kTan55 : 0);
+    previous = e;
+    if (e < m_forward[i] - kPassMargin) {
+      m_backward[i] = e;
+      least = std::min(least, e);
+      needed = true;
+    }
+  }
+  m_backwardPasses = needed ? passes(least) : 0;
+}
+
+int LatheSimulation::ProfilePass(int tool, int k, int z) const {
+  const std::vector<double>& base = tool == 2 ? m_backward : m_forward;
+  const int radius = m_settings.StockRadius();
+  if (z < 0 || z >= static_cast<int>(base.size())) return radius;
+  const double x = base[static_cast<std::size_t>(z)] +
+                   std::max<int>(1, m_settings.MaxDepthOfCut()) * (k - 1) + kPassMargin;
+  return static_cast<int>(std::lround(std::min<double>(radius, x)));
+}
+
+void LatheSimulation::CutPass(int tool, int k) {
+  // k 0 is the finishing pass along the outline with tool 1.
+  const int size = static_cast<int>(m_outline.size());
+  const int lastCell = GridCell(size - 1);
+  const int firstCell = tool == 2 ? GridCell(kTool2MinZ) : 0;
+  const int step = tool == 2 ? 1 : -1;
+  int c = tool == 2 ? firstCell : lastCell;
+  const int stop = tool == 2 ? lastCell : firstCell;
+  LathePoint start;
+  LathePoint last;
+  bool first = true;
+  for (;; c += step) {
+    const int z = std::min(CellZ(c), size - 1);
+    const int x = k == 0 ? m_outline[static_cast<std::size_t>(z)] : ProfilePass(tool, k, z);
+    Reach(c);
+    if (m_profile[static_cast<std::size_t>(c)] > x)
+      m_profile[static_cast<std::size_t>(c)] = static_cast<std::int16_t>(x);
+    const LathePoint p{x, z};
+    if (first) {
+      start = p;
+      first = false;
+    } else {
+      m_pathLength += Hypot(p.X - last.X, p.Z - last.Z);
+    }
+    last = p;
+    Extend(p);
+    if (c == stop) break;
+  }
+  if (m_setup.KeepSegments) m_segments.push_back({1, LatheSegmentKind::Pass, start, last, 0, 0, tool});
+  m_tool = last;
+}
+
+bool LatheSimulation::ProfileTick() {
+  if (!m_traced) {
+    m_traced = true;
+    if (!TraceOutline()) return false;
+    DerivePasses();
+    // Nothing to turn when the outline starts at the axis.
+    if (m_outline.empty() || m_outline.front() <= kPartEnd) {
+      m_stopped = true;
+      return false;
+    }
+  }
+  // Forward passes outermost first, then the backward ones, then the finish.
+  const int pass = m_pass++;
+  if (pass < m_forwardPasses) {
+    CutPass(1, m_forwardPasses - pass);
+  } else if (pass < m_forwardPasses + m_backwardPasses) {
+    CutPass(2, m_forwardPasses + m_backwardPasses - pass);
+  } else {
+    CutPass(1, 0);
+    m_stopped = true;
+    return false;
+  }
   return true;
 }
 

@@ -34,7 +34,9 @@ int GridCell(int counts);
 // Counts as millimetres with one decimal ("0.0"), in whole numbers.
 std::string TenthsText(int counts);
 
-enum class LatheSegmentKind : std::uint8_t { Rapid, Line, Arc, Thread, Bore };
+// A pass is one roughing or finishing cut of a profile run along the whole
+// part; its shape is the run's pass table (ProfilePass).
+enum class LatheSegmentKind : std::uint8_t { Rapid, Line, Arc, Thread, Bore, Pass };
 
 struct LatheSegment {
   int Block = 0;
@@ -90,6 +92,16 @@ class LatheSimulation {
   // Deepest bore (counts below the start of the bore), 0 when none.
   int DeepestBore() const { return m_deepestBore; }
   const std::vector<LatheSegment>& Segments() const { return m_segments; }
+  // A profile run (G25 in block 1): the outline traced from the program, one
+  // radius per count of Z, and the roughing passes derived from it (tool 1
+  // towards the chuck, then tool 2 away from it), each cut outermost first.
+  bool ProfileRun() const { return m_profileRun; }
+  const std::vector<int>& Outline() const { return m_outline; }
+  int ForwardPasses() const { return m_forwardPasses; }
+  int BackwardPasses() const { return m_backwardPasses; }
+  // Pass k (from 1, the innermost) of tool 1 or 2 at Z (counts), or the
+  // stock radius where the pass does not cut.
+  int ProfilePass(int tool, int k, int z) const;
   const LatheInterpreter& Interpreter() const { return m_interpreter; }
 
   LathePoint Final() const { return m_tool; }
@@ -113,6 +125,11 @@ class LatheSimulation {
   bool Thread(int block, LathePoint to);
   bool Bore(int block, LathePoint to);
   void Clearance(int cell, int x);
+  bool TraceOutline();
+  void Lower(int z, double x);
+  void DerivePasses();
+  bool ProfileTick();
+  void CutPass(int tool, int k);
 
   const CncProgram* m_program;
   LatheSimulationSetup m_setup;
@@ -140,6 +157,15 @@ class LatheSimulation {
   bool m_stopped = false;
   std::string m_failure;
   std::string m_warning;
+  // Profile run.
+  bool m_profileRun = false;
+  bool m_traced = false;
+  std::vector<int> m_outline;
+  std::vector<double> m_forward;
+  std::vector<double> m_backward;
+  int m_forwardPasses = 0;
+  int m_backwardPasses = 0;
+  int m_pass = 0;  // passes cut so far, the finishing pass last
 };
 
 }  // namespace teska::cnc

@@ -224,4 +224,39 @@ TEST(LatheSimulationTest, BoringPecksAMillimetreAtATime) {
   EXPECT_EQ(sim.simulation.Final(), (LathePoint{0, LatheCounts(70)}));
 }
 
+TEST(LatheSimulationTest, ProfileRunRoughsThenFinishesTheOutline) {
+  // A 10 mm spigot 30 mm long on a 15 mm bar: tool 1 reaches all of it.
+  Sim spigot(
+      {{.G = 25, .T = 1}, {.G = 0, .X = 10, .Z = 60.3}, {.G = 1, .Z = 30}, {.G = 1, .X = 12}, {.M = 2}});
+  ASSERT_TRUE(spigot.simulation.ProfileRun());
+  EXPECT_TRUE(spigot.simulation.Run()) << spigot.simulation.Failure();
+  // (2000 - 13 - 1333) / 67 rounded up; the next pass would lie at the stock radius.
+  EXPECT_EQ(spigot.simulation.ForwardPasses(), 10);
+  EXPECT_EQ(spigot.simulation.BackwardPasses(), 0);
+  EXPECT_EQ(spigot.simulation.Segments().size(), 11U);
+  EXPECT_EQ(spigot.simulation.ProfilePass(1, 10, LatheCounts(45)), LatheCounts(10) + 9 * 67 + 13);
+  EXPECT_EQ(spigot.simulation.Profile()[static_cast<std::size_t>(Cell(45))], LatheCounts(10));
+  EXPECT_EQ(spigot.simulation.Profile()[static_cast<std::size_t>(Cell(25))], LatheCounts(15));
+
+  // A groove with upright walls: behind its far wall only tool 2 gets in.
+  Sim groove({{.G = 25, .T = 1},
+              {.G = 0, .X = 10, .Z = 60.3},
+              {.G = 1, .Z = 40},
+              {.G = 1, .X = 5},
+              {.G = 1, .Z = 30},
+              {.G = 1, .X = 15}});
+  EXPECT_TRUE(groove.simulation.Run()) << groove.simulation.Failure();
+  EXPECT_GT(groove.simulation.BackwardPasses(), 0);
+  EXPECT_EQ(groove.simulation.ProfilePass(2, 1, LatheCounts(37.5)), LatheCounts(5) + 13);
+  EXPECT_GT(groove.simulation.ProfilePass(1, 1, LatheCounts(37.5)), LatheCounts(5) + 13);
+  EXPECT_EQ(groove.simulation.Profile()[static_cast<std::size_t>(Cell(35))], LatheCounts(5));
+
+  // Where the outline reaches the axis the part ends: all beyond is cut away.
+  Sim parted({{.G = 25, .T = 1}, {.G = 0, .X = 10, .Z = 60.3}, {.G = 1, .Z = 50}, {.G = 1, .X = 0}});
+  EXPECT_TRUE(parted.simulation.Run()) << parted.simulation.Failure();
+  EXPECT_EQ(parted.simulation.Outline()[static_cast<std::size_t>(LatheCounts(55))], 0);
+  EXPECT_EQ(parted.simulation.Profile()[static_cast<std::size_t>(Cell(55))], 0);
+  EXPECT_EQ(parted.simulation.Profile()[static_cast<std::size_t>(Cell(45))], LatheCounts(15));
+}
+
 }  // namespace
