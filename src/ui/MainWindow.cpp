@@ -270,6 +270,7 @@ void MainWindow::AfterFileRead(bool projectRead) {
   // The status window follows the option the project or settings hold.
   ShowStatusWindow(cell.Options[core::option::kShowWorkcellStatus] != 0);
   SyncCueCards();
+  SyncMillSimulation();
   if (projectRead) ApplyStoredPlacements();
   // The first CNC window, else the first robot window, else the expander
   // window, else the cell definition window comes to the front.
@@ -657,6 +658,9 @@ void MainWindow::WindowUnloaded(core::WindowModel& window) {
   MdiChild* child = it->second;
   m_children.erase(it);
   child->m_closingFromCode = true;
+  if (window.Kind() == core::WindowKind::Cnc) {
+    if (MillSimulationView* view = MillSimulation()) view->Forget(window);
+  }
   if (window.Kind() == core::WindowKind::Cnc && !m_replacingProject) {
     QTimer::singleShot(0, this, [this] {
       SyncCueCards();
@@ -945,6 +949,10 @@ bool MainWindow::UserMayClose(core::WindowModel& window) {
       m_cell->Options[core::option::kShowWorkcellStatus] = 0;
       QTimer::singleShot(0, this, [this] { ShowStatusWindow(false); });
       return false;
+    case core::WindowKind::CncGraphics:
+      // The window hides; its run waits for the next Start.
+      if (MillSimulationView* view = MillSimulation()) view->Pause();
+      return true;
     case core::WindowKind::CueCard:
       // Likewise for a cue card: its Options item goes off.
       m_cueCards->ClosedByUser(window);

@@ -17,6 +17,7 @@
 #include "cnc/MillTestSupport.h"
 #include "core/DeviceKinds.h"
 #include "core/Workcell.h"
+#include "support/ModalAnswers.h"
 #include "support/StartDesktop.h"
 #include "support/TempFolder.h"
 #include "ui/MainWindow.h"
@@ -31,6 +32,7 @@ class MillSimulationViewTest : public QObject {
 
  private slots:
   void startOffline_runsTheProgramAndLinksThePictureToTheGrid();
+  void anArcOffItsRadius_stopsOnceOnItsRowAndTheKeyListsThePensUsed();
 };
 
 namespace {
@@ -153,6 +155,47 @@ void MillSimulationViewTest::startOffline_runsTheProgramAndLinksThePictureToTheG
   // The window goes with the last mill window.
   cell.UnloadWindow(mill);
   QTRY_VERIFY(!w->MillGraphics().Loaded());
+  cell.ProjectModified = false;
+}
+
+void MillSimulationViewTest::anArcOffItsRadius_stopsOnceOnItsRowAndTheKeyListsThePensUsed() {
+  testing::TempFolder dir;
+  auto w = testing::StartDesktop(dir);
+  QVERIFY(w);
+  core::Workcell& cell = w->Cell();
+  int entry = -1;
+  QVERIFY(cell.InstallDevice(core::kind::kQuarnMill, entry));
+  const int slot = cell.Devices[static_cast<std::size_t>(entry)].TableIndex;
+  auto& mill = dynamic_cast<cnc::CncProgramEditor&>(*cell.CncWindows.at(static_cast<std::size_t>(slot)));
+  // Row 3 ends 1 mm off its radius.
+  mill.SetProgram(testing::MillProgram({{.G = 0, .X = 10, .Y = 10, .Z = 1},
+                                        {.G = 1, .X = 60},
+                                        {.G = 2, .X = 90, .Y = 70, .I = 0, .J = 29},
+                                        {.G = 1, .X = 100},
+                                        {.M = 2}}));
+  cell.CurrentCnc = static_cast<std::int16_t>(slot);
+
+  testing::ModalAnswers answers;
+  answers.Expect(QStringLiteral("Not Possible to draw arc"), QStringLiteral("OK"));
+  w->OpenMillSimulation();
+  QTRY_VERIFY(w->MillSimulation() != nullptr);
+  ui::MillSimulationView& view = *w->MillSimulation();
+  QTRY_VERIFY_WITH_TIMEOUT(answers.Done() && !view.Running(), 10000);
+  QVERIFY(view.Simulation()->Failed());
+  QCOMPARE(view.Simulation()->Segments().size(), std::size_t{1});
+  QCOMPARE(mill.CurrentRow(), 3);
+  // The run stays stopped: no second message, nothing more drawn, no step on.
+  QTest::qWait(100);
+  QCOMPARE(answers.Seen().size(), 1);
+  QVERIFY(!view.Button(2)->isEnabled());
+  view.Button(2)->click();
+  QCOMPARE(view.Simulation()->Segments().size(), std::size_t{1});
+
+  // The key lists the one pen used, at 1 mm deep with the 1 mm tool.
+  answers.Expect(QStringLiteral("1.00 mm"), QStringLiteral("OK"));
+  view.ShowKey();
+  QVERIFY(answers.Done());
+  QVERIFY(answers.Seen().last().contains(QStringLiteral("\u00d81.00 mm")));
   cell.ProjectModified = false;
 }
 

@@ -310,6 +310,12 @@ void MillSimulationView::Pause() {
   UpdateControls();
 }
 
+void MillSimulationView::Forget(const core::WindowModel& mill) {
+  if (&mill != m_mill) return;
+  Pause();
+  m_mill = nullptr;
+}
+
 void MillSimulationView::RunOrPause() {
   if (m_running) {
     Pause();
@@ -365,7 +371,9 @@ void MillSimulationView::Finish() {
   if (m_hooks.Gate) m_hooks.Gate->SetActive(m_tickId, false);
   m_fast->setChecked(false);
   if (m_mill) {
-    ShowGridRow(m_scrub.BlockAt(m_shown), false);
+    // A run that failed shows the row that failed.
+    const int failed = m_simulation && m_simulation->Failed() ? m_simulation->LastBlock() : 0;
+    ShowGridRow(failed >= 1 ? failed : m_scrub.BlockAt(m_shown), false);
     if (cnc::CncTransferArea* area = m_mill->TransferArea()) {
       area->Blocks.clear();
       area->Comments.assign(1, std::string());

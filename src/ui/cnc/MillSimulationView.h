@@ -85,6 +85,9 @@ class MillSimulationView : public QWidget {
   void RunOrPause();
   void StepForward();
   void RunToSelectedRow();
+  void Pause();
+  // The mill window is going: the window no longer shows its rows.
+  void Forget(const core::WindowModel& mill);
   // Shows the picture as it was after step k of the run (the slider).
   void ShowStep(std::size_t step);
   // The segment under a point of the drawing area (pixels), selected in the
@@ -115,7 +118,6 @@ class MillSimulationView : public QWidget {
   friend class MillCanvas;
   void Tick();
   void Start();
-  void Pause();
   // The run ended (its end, M02 or an error): the timer and the fast box go
   // off, the grid goes back to single cells and the transfer area is emptied.
   void Finish();
