@@ -75,6 +75,7 @@ void MillSimulation::Prepare() {
   m_pathLength = 0;
   m_strokes = 0;
   m_pointer = 1;
+  m_lastBlock = 0;
   m_stopped = false;
   m_failure.clear();
 }
@@ -97,6 +98,7 @@ bool MillSimulation::Error(const std::string& message) {
 
 bool MillSimulation::Tick() {
   if (m_stopped) return false;
+  m_lastBlock = 0;
   // A text engraved by the last row is still cut after it.
   const int rows = static_cast<int>(m_blocks.size());
   if (m_pointer < 1 || (m_pointer > rows && !m_interpreter.Engraving())) {
@@ -109,6 +111,7 @@ bool MillSimulation::Tick() {
     m_stopped = true;
     return false;
   }
+  m_lastBlock = block;
   if (!Draw(block)) return false;
   if (m_stopped) return false;
   m_pointer = block + 1;

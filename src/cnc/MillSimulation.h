@@ -90,6 +90,9 @@ class MillSimulation {
   const std::vector<std::string>& Messages() const { return m_messages.Messages; }
   long long BlocksExecuted() const { return m_interpreter.BlocksExecuted(); }
   int Pointer() const { return m_pointer; }
+  // The block the last tick executed (the G99 of an engraving step), 0 before
+  // the first and after a tick that executed none.
+  int LastBlock() const { return m_lastBlock; }
 
   const std::vector<MillSegment>& Segments() const { return m_segments; }
   const std::vector<MillPoint>& Points() const { return m_points; }
@@ -133,6 +136,7 @@ class MillSimulation {
   int m_pen = 0;            // the pen of the block being drawn
   long long m_strokes = 0;  // face milling strokes drawn
   int m_pointer = 1;
+  int m_lastBlock = 0;
   bool m_stopped = false;
   std::string m_failure;
 };

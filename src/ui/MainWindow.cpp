@@ -48,6 +48,7 @@
 #include "ui/cnc/CncView.h"
 #include "ui/cnc/CueCardView.h"
 #include "ui/cnc/CueCardWindows.h"
+#include "ui/cnc/MillSimulationView.h"
 #include "ui/execution/ExecutionWindow.h"
 #include "ui/execution/RunController.h"
 #include "ui/language/SubroutineMenus.h"
@@ -102,6 +103,17 @@ MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)
                                                    [this](const std::string&) { Help().ShowContents(); });
   m_files = std::make_unique<cell::ProjectFiles>(*m_cell, m_addresses.get());
   m_cueCards = std::make_unique<CueCardWindows>(*m_cell);
+  m_millGraphics = std::make_unique<MillGraphicsWindow>();
+  m_millGraphics->SetCell(m_cell);
+  // Start on a mill that is not online opens its graphical execution; the
+  // lathe's has no window yet and is only recorded.
+  m_session.CncHooks().Simulation = [this](int slot, bool lathe) {
+    if (lathe) {
+      m_session.CncHooks().SimulationsAsked.push_back(slot);
+      return;
+    }
+    OpenMillSimulation();
+  };
   // The small "Loading" window while a file is read.
   m_files->ReadStarting = [this](const std::string& path) {
     auto* loading = new QLabel(QStringLiteral("  ") + Q(path) + QStringLiteral("  "), this,
@@ -161,6 +173,8 @@ MainWindow::~MainWindow() {
   for (core::CueCard* card : {&m_cueCards->Mill(), &m_cueCards->Lathe()}) {
     if (MdiChild* child = ChildOf(*card)) delete child;
   }
+  if (MdiChild* child = ChildOf(*m_millGraphics)) delete child;
+  m_session.CncHooks().Simulation = nullptr;
 }
 
 platform::HelpBrowser& MainWindow::Help() {
@@ -256,6 +270,7 @@ void MainWindow::AfterFileRead(bool projectRead) {
   // The status window follows the option the project or settings hold.
   ShowStatusWindow(cell.Options[core::option::kShowWorkcellStatus] != 0);
   SyncCueCards();
+  SyncMillSimulation();
   if (projectRead) ApplyStoredPlacements();
   // The first CNC window, else the first robot window, else the expander
   // window, else the cell definition window comes to the front.
@@ -442,6 +457,30 @@ void MainWindow::RegisterViews() {
     auto* card = dynamic_cast<core::CueCard*>(&window);
     return card ? new CueCardView(*card, m_cell) : nullptr;
   });
+  m_views.Register(core::WindowKind::CncGraphics, [this](core::WindowModel& window) -> QWidget* {
+    if (&window != m_millGraphics.get()) return nullptr;
+    MillSimulationHooks hooks;
+    hooks.Cell = m_cell;
+    hooks.Prompts = &m_prompts;
+    hooks.Gate = m_gate;
+    hooks.FontFolder = m_options.ProgramFolder;
+    hooks.ShowGrid = [this](cnc::CncProgramEditor& mill, bool wholeRows) {
+      MdiChild* child = ChildOf(mill);
+      auto* view = child ? qobject_cast<CncView*>(child->widget()) : nullptr;
+      if (!view) return;
+      view->setSelectionBehavior(wholeRows ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+      view->Refresh();
+    };
+    hooks.Raise = [this](cnc::CncProgramEditor& mill) {
+      if (MdiChild* child = ChildOf(mill)) child->raise();
+      if (MdiChild* child = ChildOf(*m_millGraphics)) child->raise();
+    };
+    hooks.Close = [this] { QTimer::singleShot(0, this, [this] { m_cell->UnloadWindow(*m_millGraphics); }); };
+    hooks.CaptionChanged = [this] {
+      if (MdiChild* child = ChildOf(*m_millGraphics)) child->RefreshCaption();
+    };
+    return new MillSimulationView(*m_millGraphics, std::move(hooks));
+  });
   m_views.SetFallback([this](core::WindowModel& window) { return CreatePlaceholderGrid(window); });
 }
 
@@ -568,6 +607,10 @@ void MainWindow::BuildOwnMenus(MdiChild& child) {
         &child, &run);
     return;
   }
+  if (&child.Model() == m_millGraphics.get()) {
+    if (auto* view = qobject_cast<MillSimulationView*>(child.widget())) child.OwnMenus = view->Menus();
+    return;
+  }
   auto* editor = dynamic_cast<language::SubroutineEditor*>(&child.Model());
   if (!editor) return;
   child.Locked = [editor] { return editor->EditLock; };
@@ -615,8 +658,15 @@ void MainWindow::WindowUnloaded(core::WindowModel& window) {
   MdiChild* child = it->second;
   m_children.erase(it);
   child->m_closingFromCode = true;
-  if (window.Kind() == core::WindowKind::Cnc && !m_replacingProject)
-    QTimer::singleShot(0, this, [this] { SyncCueCards(); });
+  if (window.Kind() == core::WindowKind::Cnc) {
+    if (MillSimulationView* view = MillSimulation()) view->Forget(window);
+  }
+  if (window.Kind() == core::WindowKind::Cnc && !m_replacingProject) {
+    QTimer::singleShot(0, this, [this] {
+      SyncCueCards();
+      SyncMillSimulation();
+    });
+  }
   if (m_replacingProject) {
     // Nothing of the window is running: the project is replaced from the main
     // window's own menus and calls.
@@ -653,6 +703,30 @@ void MainWindow::ShowStatusWindow(bool show) {
 }
 
 void MainWindow::SyncCueCards() { m_cueCards->Sync(); }
+
+MillSimulationView* MainWindow::MillSimulation() const {
+  MdiChild* child = ChildOf(*m_millGraphics);
+  return child ? qobject_cast<MillSimulationView*>(child->widget()) : nullptr;
+}
+
+void MainWindow::OpenMillSimulation() {
+  if (!m_millGraphics->Loaded()) m_cell->LoadWindow(*m_millGraphics);
+  MdiChild* child = ChildOf(*m_millGraphics);
+  if (!child) return;
+  child->show();
+  FocusWindow(*m_millGraphics);
+  core::SendWindowCommand(*m_millGraphics, "Exe");
+}
+
+void MainWindow::SyncMillSimulation() {
+  if (!m_millGraphics->Loaded()) return;
+  const auto& machines = m_cell->CncMachines;
+  const auto& windows = m_cell->CncWindows;
+  for (std::size_t slot = 0; slot < windows.size() && slot < machines.size(); ++slot) {
+    if (machines[slot].Kind == core::kind::kQuarnMill && windows[slot]->Loaded()) return;
+  }
+  m_cell->UnloadWindow(*m_millGraphics);
+}
 
 void MainWindow::CloseStatusWindow() {
   if (m_status) m_cell->UnloadWindow(*m_status);
@@ -751,6 +825,13 @@ void MainWindow::ChildActivated(QMdiSubWindow* /*window*/) {
       const auto slot = static_cast<std::size_t>(model.Slot());
       core::CueCard* card = slot < machines.size() ? m_cueCards->CardOf(machines[slot].Kind) : nullptr;
       if (MdiChild* cardChild = card ? ChildOf(*card) : nullptr) cardChild->raise();
+      // Likewise its graphical execution.
+      if (slot < machines.size() && machines[slot].Kind == core::kind::kQuarnMill) {
+        if (MdiChild* simulation = ChildOf(*m_millGraphics)) simulation->raise();
+      }
+    }
+    if (&model == m_millGraphics.get()) {
+      if (MillSimulationView* view = MillSimulation()) view->Activated();
     }
   }
   RefreshWindowMenus();
@@ -868,6 +949,10 @@ bool MainWindow::UserMayClose(core::WindowModel& window) {
       m_cell->Options[core::option::kShowWorkcellStatus] = 0;
       QTimer::singleShot(0, this, [this] { ShowStatusWindow(false); });
       return false;
+    case core::WindowKind::CncGraphics:
+      // The window hides; its run waits for the next Start.
+      if (MillSimulationView* view = MillSimulation()) view->Pause();
+      return true;
     case core::WindowKind::CueCard:
       // Likewise for a cue card: its Options item goes off.
       m_cueCards->ClosedByUser(window);

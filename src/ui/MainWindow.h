@@ -45,6 +45,8 @@ namespace teska::ui {
 
 class CncView;
 class CueCardWindows;
+class MillGraphicsWindow;
+class MillSimulationView;
 class MdiChild;
 class MenuCommands;
 class StatusWindowView;
@@ -170,6 +172,13 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   // machine of their kind has its window.
   CueCardWindows& CueCards() { return *m_cueCards; }
   void SyncCueCards();
+  // The mill's "Graphical Execution" window: opened (restored, focused and
+  // sent "Exe") when Start finds the mill not online, unloaded with the last
+  // mill window.
+  MillGraphicsWindow& MillGraphics() { return *m_millGraphics; }
+  MillSimulationView* MillSimulation() const;
+  void OpenMillSimulation();
+  void SyncMillSimulation();
   // The interface test panel of a device entry, modal; returns when it closes.
   void OpenTestPanel(int entry);
   // Status entry 22 of a device entry as it reads now.
@@ -255,6 +264,7 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   std::unique_ptr<cnc::CncMachinePrompts> m_cncPrompts;
   std::unique_ptr<session::StatusWindow> m_status;
   std::unique_ptr<CueCardWindows> m_cueCards;
+  std::unique_ptr<MillGraphicsWindow> m_millGraphics;
   std::unique_ptr<session::PanelPeripherals> m_panelOps;
   bool m_menusQueued = false;
   bool m_replacingProject = false;

@@ -15,6 +15,7 @@
 #include "ui/MainWindow.h"
 #include "ui/MdiChild.h"
 #include "ui/cnc/CncView.h"
+#include "ui/cnc/MillSimulationView.h"
 
 using namespace teska;
 
@@ -83,12 +84,15 @@ void CncRunTest::captionFollowsTheMachineAndF5StartsTheSimulation() {
   QVERIFY(view);
   view->setFocus();
   QTest::keyClick(view, Qt::Key_F5);
-  QCOMPARE(w->Session().CncHooks().SimulationsAsked, std::vector<int>{slot});
+  QTRY_VERIFY(w->MillGraphics().Loaded());
   QVERIFY(!mill.Modified());
   QVERIFY(std::filesystem::exists(path));
   // Draw by its shortcut does nothing while the mill is not online.
+  cell.UnloadWindow(w->MillGraphics());
+  view->setFocus();
   QTest::keyClick(view, Qt::Key_F5, Qt::ShiftModifier);
-  QCOMPARE(w->Session().CncHooks().SimulationsAsked.size(), std::size_t{1});
+  QTest::qWait(20);
+  QVERIFY(!w->MillGraphics().Loaded());
   cell.ProjectModified = false;
 }
 
