@@ -68,7 +68,7 @@ void Describe(Workcell& cell, std::ostream& out) {
 }
 
 // The mill's demonstration part: a plate outlined at 1 mm, a round pocket of
-// two arcs, two drilled holes and "TESKA" engraved 60 mm wide in its middle.
+// four quarter arcs, two drilled holes and "TESKA" engraved 60 mm wide in its middle.
 // Each row is typed as a user types it: {column, text} pairs of the grid
 // (2 G, 3 X, 4 Y, 5 Z, 6 I, 7 J, 12 M, 13 the comment).
 void WriteDemoMillProgram(cnc::CncProgramEditor& mill) {
@@ -84,8 +84,10 @@ void WriteDemoMillProgram(cnc::CncProgramEditor& mill) {
       {{2, "0"}, {5, "0"}},
       {{2, "0"}, {3, "35"}, {4, "50"}},
       {{2, "1"}, {5, "1.5"}, {13, "round pocket"}},
-      {{2, "2"}, {3, "55"}, {4, "50"}, {6, "10"}, {7, "0"}},
-      {{2, "3"}, {3, "35"}, {4, "50"}, {6, "10"}, {7, "0"}},
+      {{2, "2"}, {3, "45"}, {4, "40"}, {6, "10"}, {7, "0"}},
+      {{2, "2"}, {3, "55"}, {4, "50"}, {6, "0"}, {7, "10"}},
+      {{2, "2"}, {3, "45"}, {4, "60"}, {6, "10"}, {7, "0"}},
+      {{2, "2"}, {3, "35"}, {4, "50"}, {6, "0"}, {7, "10"}},
       {{2, "0"}, {5, "0"}},
       {{2, "81"}, {3, "160"}, {4, "35"}, {5, "3"}, {13, "holes"}},
       {{2, "81"}, {3, "160"}, {4, "65"}},
