@@ -50,8 +50,13 @@ CncProgram LinesAndArcs() {
 void Compile(benchmark::State& state, MillCompileMode mode) {
   const CncProgram program = LinesAndArcs();
   std::size_t bytes = 0;
+  // The buffer is kept from one compile to the next, as a window keeps it;
+  // a fresh one each time measures its growth as well.
+  MillCompileResult result;
+  const bool fresh = state.range(0) != 0;
   for (auto _ : state) {
-    const MillCompileResult result = CompileMill(program, {.Mode = mode});
+    if (fresh) result = {};
+    CompileMill(program.Blocks, program.Comments, {.Mode = mode}, result);
     if (!result.Ok || result.Blocks != kRows) state.SkipWithError(result.Failure.c_str());
     bytes = result.Bytes.size();
     benchmark::DoNotOptimize(result.Bytes.data());
@@ -62,8 +67,8 @@ void Compile(benchmark::State& state, MillCompileMode mode) {
 
 void CompileRun(benchmark::State& state) { Compile(state, MillCompileMode::Run); }
 void CompileDraw(benchmark::State& state) { Compile(state, MillCompileMode::Draw); }
-BENCHMARK(CompileRun)->Unit(benchmark::kMillisecond);
-BENCHMARK(CompileDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(CompileRun)->Arg(0)->Arg(1)->ArgName("freshBuffer")->Unit(benchmark::kMillisecond);
+BENCHMARK(CompileDraw)->Arg(0)->ArgName("freshBuffer")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,6 +15,7 @@ namespace teska::cnc {
 namespace {
 
 constexpr int kTopIndex = 9;
+constexpr std::array<std::uint8_t, 9> kStepPatterns{0, 128, 136, 164, 170, 234, 238, 254, 255};
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
@@ -59,7 +60,7 @@ class Compiler {
   bool Run() {
     const int rows = m_interpreter.RowCount();
     m_out.clear();
-    m_out.reserve(static_cast<std::size_t>(rows) * 8 + 2);
+    if (m_out.capacity() == 0) m_out.reserve(static_cast<std::size_t>(rows) * 16 + 2);
     m_out.push_back(millcode::kStart);
     int n = 1;
     while (rows > 0) {
@@ -93,6 +94,11 @@ class Compiler {
   }
 
   void Byte(int b) { m_out.push_back(static_cast<std::uint8_t>(b)); }
+  // Room for n more bytes, growing the buffer by halves at least.
+  void Room(std::size_t n) {
+    const std::size_t need = m_out.size() + n;
+    if (need > m_out.capacity()) m_out.reserve(std::max(need, m_out.capacity() + m_out.capacity() / 2));
+  }
   void Word(int w) {
     Byte(w & 0xFF);
     Byte((w >> 8) & 0xFF);
@@ -247,9 +253,9 @@ class Compiler {
   }
 
   void Chunk(int x, int y) {
-    Byte(millcode::kChunk);
-    Byte(StepPattern(x));
-    Byte(StepPattern(y));
+    m_out.push_back(millcode::kChunk);
+    m_out.push_back(kStepPatterns[static_cast<std::size_t>(x)]);
+    m_out.push_back(kStepPatterns[static_cast<std::size_t>(y)]);
   }
 
   bool Linear() {
@@ -280,20 +286,25 @@ class Compiler {
       Word(b);
       return;
     }
-    long long g = 0;
-    long long h = 0;
-    while (g < a || h < b) {
-      long long x = 0;
-      long long y = 0;
-      if (b - h < a - g) {
-        x = std::min<long long>(8, a - g);
+    // Positions lie within the machine's limits, so the products fit 32 bits.
+    const auto ua = static_cast<std::uint32_t>(a);
+    const auto ub = static_cast<std::uint32_t>(b);
+    std::uint32_t g = 0;
+    std::uint32_t h = 0;
+    while (g < ua || h < ub) {
+      std::uint32_t x = 0;
+      std::uint32_t y = 0;
+      if (ub - h < ua - g) {
+        x = std::min<std::uint32_t>(8, ua - g);
         g += x;
-        y = std::clamp<long long>((g * b) / a - h, 0, 8);
+        const std::uint32_t on = g * ub / ua;
+        y = on > h ? std::min<std::uint32_t>(8, on - h) : 0;
         h += y;
       } else {
-        y = std::min<long long>(8, b - h);
+        y = std::min<std::uint32_t>(8, ub - h);
         h += y;
-        x = std::clamp<long long>((h * a) / b - g, 0, 8);
+        const std::uint32_t on = h * ua / ub;
+        x = on > g ? std::min<std::uint32_t>(8, on - g) : 0;
         g += x;
       }
       Chunk(static_cast<int>(x), static_cast<int>(y));
@@ -349,6 +360,8 @@ class Compiler {
     const int dirX = right ? 1 : -1;
     const int dirY = up ? 1 : -1;
     Direction(to.X - x0, to.Y - y0, 0);
+    // Every chunk moves at least one count.
+    Room(3 * (static_cast<std::size_t>(std::abs(to.X - x0)) + static_cast<std::size_t>(std::abs(to.Y - y0))));
     long long x = x0;
     long long y = y0;
     const double r2 = r * r;
@@ -361,7 +374,9 @@ class Compiler {
       const double target = static_cast<double>(centre) + q * off;
       const double ahead = (target - static_cast<double>(at)) * dir;
       if (ahead <= 0) return 0;
-      return std::min<long long>({8, left, static_cast<long long>(std::trunc(ahead))});
+      // ahead > 0: the cast truncates.
+      const long long steps = ahead >= 8 ? 8 : static_cast<long long>(ahead);
+      return std::min(steps, left);
     };
     for (;;) {
       const long long leftX = std::abs(to.X - x);
@@ -520,10 +535,7 @@ class Compiler {
 
 }  // namespace
 
-std::uint8_t StepPattern(int n) {
-  static constexpr std::array<std::uint8_t, 9> kPatterns{0, 128, 136, 164, 170, 234, 238, 254, 255};
-  return kPatterns[static_cast<std::size_t>(std::clamp(n, 0, 8))];
-}
+std::uint8_t StepPattern(int n) { return kStepPatterns[static_cast<std::size_t>(std::clamp(n, 0, 8))]; }
 
 std::array<std::int32_t, 10> DefaultMillFeedTable() {
   std::array<std::int32_t, 10> table{};
@@ -544,11 +556,21 @@ MillCompileResult CompileMill(const CncProgram& program, const MillCompileSetup&
 MillCompileResult CompileMill(std::span<const CncBlock> blocks, const std::vector<std::string>& comments,
                               const MillCompileSetup& setup) {
   MillCompileResult result;
+  CompileMill(blocks, comments, setup, result);
+  return result;
+}
+
+void CompileMill(std::span<const CncBlock> blocks, const std::vector<std::string>& comments,
+                 const MillCompileSetup& setup, MillCompileResult& result) {
+  result.Ok = false;
+  result.Blocks = 0;
+  result.Failure.clear();
+  result.Messages.clear();
+  result.DoNotCache = false;
   if (setup.Progress != nullptr) setup.Progress->Begin("Quarn Mill Compiler");
   Compiler compiler(blocks, comments, setup, result);
   result.Ok = compiler.Run();
   if (setup.Progress != nullptr) setup.Progress->End();
-  return result;
 }
 
 bool AppendCompiled(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes,

@@ -97,6 +97,10 @@ struct MillCompileResult {
 MillCompileResult CompileMill(const CncProgram& program, const MillCompileSetup& setup);
 MillCompileResult CompileMill(std::span<const CncBlock> blocks, const std::vector<std::string>& comments,
                               const MillCompileSetup& setup);
+// The same into a result kept between compiles: its byte buffer keeps its
+// storage, so that compiling again does not grow it anew.
+void CompileMill(std::span<const CncBlock> blocks, const std::vector<std::string>& comments,
+                 const MillCompileSetup& setup, MillCompileResult& result);
 
 // The compiled-program cache of a program file: the file position of the run
 // (word 1) or draw (word 2) cache word, and the word's value for a copy
