@@ -70,6 +70,9 @@ class Compiler {
       if (m_interpreter.RanOffEnd()) break;
       ++m_result.Blocks;
       if (!Block(block, vectorStep)) return false;
+      if (m_out.size() > m_setup.MaxBytes)
+        return Fail("The compiled program is longer than " + std::to_string(m_setup.MaxBytes) +
+                    " bytes at block " + std::to_string(block));
       if (m_setup.Progress != nullptr) m_setup.Progress->Set(static_cast<int>(100LL * block / rows));
       if (m_end) break;
       n = block + 1;

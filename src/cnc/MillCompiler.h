@@ -7,8 +7,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,10 @@ inline constexpr int kPeckCounts = 67;
 inline constexpr int kArcRadiusTolerance = 16;
 inline constexpr int kArcQuadrantTolerance = 10;
 
+// How long a compiled program may grow: its offset in the file must fit the
+// cache word, and the whole of it is held in memory while it is compiled.
+inline constexpr std::size_t kMillMaxCompiledBytes = std::size_t{512} << 20;
+
 // The step pattern of n counts (0..8) spread over a chunk's eight slots.
 std::uint8_t StepPattern(int n);
 
@@ -81,6 +87,9 @@ struct MillCompileSetup {
   // Titled "Quarn Mill Compiler"; shows the rows done of the program's rows.
   core::Progress* Progress = nullptr;
   long long MaxBlocks = kMillBlockLimit;
+  // A compile whose program grows past this stops with a message (loops of
+  // many repeats could otherwise fill the memory).
+  std::size_t MaxBytes = kMillMaxCompiledBytes;
 };
 
 struct MillCompileResult {

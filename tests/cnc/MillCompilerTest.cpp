@@ -237,6 +237,17 @@ TEST(MillCompilerTest, ArcsInEveryQuadrantAndDirectionEndOnTheirPointAndStayOnTh
   EXPECT_GE(arcs, 7 * 4 * 2 * 3);
 }
 
+TEST(MillCompilerTest, AnArcWhoseEndIsALittleOffItsRadiusIsClosedOntoItsEnd) {
+  for (const auto& [x, y] : {std::pair{3012, 2000}, std::pair{2988, 2000}, std::pair{3000, 2009}}) {
+    const auto program =
+        Program({{.G = 0, .X = 2000, .Y = 1000}, {.G = 2, .X = x, .Y = y, .I = 0, .J = 1000}});
+    const DecodedStream stream = Decode(Compile(program));
+    ExpectFollowsInterpreter(program, stream);
+    for (const DecodedPoint& p : stream.Blocks.back().Points)
+      EXPECT_LE(std::abs(std::hypot(p.X - 2000, p.Y - 2000) - 1000), 17.0) << p.X << ", " << p.Y;
+  }
+}
+
 TEST(MillCompilerTest, ArcsThatCannotBeCutFailTheCompile) {
   struct Case {
     std::vector<Row> Rows;
@@ -427,6 +438,23 @@ TEST(MillCompilerTest, AnEngravedTextSendsItsBlockCodesOnceAndFollowsTheInterpre
   }
   ASSERT_EQ(stream.Blocks.size(), expected.size() + 1);
   for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(stream.Blocks[k + 1].End, expected[k]) << k;
+}
+
+TEST(MillCompilerTest, AProgramThatGrowsPastItsLimitStopsInsteadOfFillingTheMemory) {
+  // A loop of many repeats over a long diagonal.
+  const auto program = Program({
+      {.G = 73, .X = Whole(1000)},
+      {.G = 1, .X = 20000, .Y = 10000},
+      {.X = 0, .Y = 0},
+      {.G = 6},
+  });
+  cnc::MillCompileSetup setup;
+  setup.MaxBytes = 100000;
+  const auto result = cnc::CompileMill(program, setup);
+  EXPECT_FALSE(result.Ok);
+  EXPECT_EQ(result.Failure.rfind("The compiled program is longer than 100000 bytes at block ", 0), 0U)
+      << result.Failure;
+  EXPECT_TRUE(result.Bytes.empty());
 }
 
 TEST(MillCompilerTest, InterpreterErrorsFailTheCompile) {
