@@ -5,7 +5,9 @@
 
 #include "cell/ProjectFiles.h"
 #include "cnc/CncProgramEditor.h"
+#include "cnc/MillCompiler.h"
 #include "core/DeviceKinds.h"
+#include "core/IniFile.h"
 #include "core/Paths.h"
 #include "core/Prompts.h"
 #include "core/Workcell.h"
@@ -17,6 +19,23 @@ namespace {
 // Tag, version word, then the two cache words of the program section.
 constexpr std::streamoff kCacheWord1 = 5;
 constexpr std::streamoff kCacheWord2 = 9;
+static_assert(kCacheWord1 == cnc::kCacheWord1Position && kCacheWord2 == cnc::kCacheWord2Position);
+
+// The compiler's messages as message boxes.
+class PromptMessages final : public cnc::MillMessageSink {
+ public:
+  explicit PromptMessages(core::Prompts* prompts) : m_prompts(prompts) {}
+  void Message(std::string_view text) override {
+    if (m_prompts) m_prompts->Message(text, "TESKA");
+  }
+  bool Retry(std::string_view text) override {
+    return m_prompts && m_prompts->MessageBox(text, "TESKA", core::MsgButtons::RetryCancel,
+                                              core::MsgIcon::Exclamation) == core::Answer::Retry;
+  }
+
+ private:
+  core::Prompts* m_prompts;
+};
 
 }  // namespace
 
@@ -29,6 +48,48 @@ void HeadlessCncPrompts::Show(cnc::CncPromptKind prompt, int device, const cnc::
 void HeadlessCncPrompts::Close(cnc::CncPromptKind prompt, int device) { m_open.erase({prompt, device}); }
 
 // --- Start hooks -------------------------------------------------------------------
+
+CncStartHooks::CncStartHooks(core::Workcell& cell, std::function<cnc::CncWindowControl*(int)> controlOf)
+    : m_cell(cell), m_controlOf(std::move(controlOf)) {
+  Compile = [this](int cncSlot, bool draw, const std::filesystem::path& file, std::uint64_t& offset) {
+    return CompileProgram(cncSlot, draw, file, offset);
+  };
+}
+
+bool CncStartHooks::CompileProgram(int cncSlot, bool draw, const std::filesystem::path& file,
+                                   std::uint64_t& offset) {
+  const auto slot = static_cast<std::size_t>(cncSlot);
+  core::Prompts* prompts = m_cell.Services().prompts;
+  if (cncSlot < 0 || slot >= m_cell.CncWindows.size() || !m_cell.CncWindows[slot]) return false;
+  const auto* window = dynamic_cast<const cnc::CncProgramEditor*>(m_cell.CncWindows[slot].get());
+  if (window == nullptr) return false;
+  if (window->IsLathe()) {
+    if (prompts) prompts->Message("The lathe compiler is not built yet", "TESKA");
+    return false;
+  }
+  PromptMessages messages(prompts);
+  cnc::MillCompileSetup setup;
+  setup.Mode = draw ? cnc::MillCompileMode::Draw : cnc::MillCompileMode::Run;
+  // The tables built at start-up; a cell that never started up keeps the
+  // compiler's own copies of them.
+  if (m_cell.MillSpindle.back() != 0) {
+    setup.Feed = m_cell.MillFeed;
+    setup.Spindle = m_cell.MillSpindle;
+  }
+  if (const core::IniFile* ini = m_cell.Services().ini) setup.FontFolder = ini->Path().parent_path();
+  setup.TextSource = TextSource;
+  setup.Messages = &messages;
+  setup.Progress = Progress;
+  const cnc::MillCompileResult result = cnc::CompileMill(window->Program(), setup);
+  if (!result.Ok) return false;
+  std::string error;
+  const auto mode = draw ? cnc::MillCompileMode::Draw : cnc::MillCompileMode::Run;
+  if (!cnc::AppendCompiled(file, result.Bytes, mode, !result.DoNotCache, offset, error)) {
+    if (prompts) prompts->Message("Error accessing " + file.string(), "TESKA");
+    return false;
+  }
+  return true;
+}
 
 bool CncStartHooks::SaveProgram(cnc::CncProgramEditor& window) {
   return cell::ProjectFiles(m_cell).SaveDeviceFile(window, false);

@@ -14,7 +14,12 @@
 
 #include "cnc/CncWindowControl.h"
 
+namespace teska::cnc {
+class EngraveTextSource;
+}  // namespace teska::cnc
+
 namespace teska::core {
+class Progress;
 class Prompts;
 class Workcell;
 }  // namespace teska::core
@@ -53,8 +58,7 @@ class CncStartHooks : public cnc::CncRunHooks {
   using Compiler =
       std::function<bool(int cncSlot, bool draw, const std::filesystem::path& file, std::uint64_t& offset)>;
 
-  CncStartHooks(core::Workcell& cell, std::function<cnc::CncWindowControl*(int)> controlOf)
-      : m_cell(cell), m_controlOf(std::move(controlOf)) {}
+  CncStartHooks(core::Workcell& cell, std::function<cnc::CncWindowControl*(int)> controlOf);
 
   bool SaveProgram(cnc::CncProgramEditor& window) override;
   void OpenSimulation(int cncSlot, bool lathe) override;
@@ -63,15 +67,23 @@ class CncStartHooks : public cnc::CncRunHooks {
 
   std::function<void(int cncSlot, bool lathe)> Simulation;
   std::function<void(int cncSlot)> ControlPanel;
-  // Null until the compilers exist: a program without a compiled copy in its
-  // file is then not sent.
+  // Compiles the window's program, appends it to the program file and, unless
+  // the engraving dialog gave a text, records it in the file's cache word. Set
+  // to the mill compiler; lathe programs are refused until their compiler
+  // exists.
   Compiler Compile;
+  // The compiler's progress window and the "Engrave" dialog, where a desktop
+  // has them.
+  core::Progress* Progress = nullptr;
+  cnc::EngraveTextSource* TextSource = nullptr;
 
   // What was asked for while no function was set.
   std::vector<int> SimulationsAsked;
   std::vector<int> ControlPanelsAsked;
 
  private:
+  bool CompileProgram(int cncSlot, bool draw, const std::filesystem::path& file, std::uint64_t& offset);
+
   core::Workcell& m_cell;
   std::function<cnc::CncWindowControl*(int)> m_controlOf;
 };

@@ -272,13 +272,13 @@ TEST_F(CncWindowControlTest, StartSavesAModifiedProgramFirstAndStopsWhenTheSaveI
   EXPECT_EQ(Blocks(), 0);
   EXPECT_TRUE(Window().Modified());
 
-  // Chosen: saved, then (no compiler yet, no compiled copy) nothing is sent.
+  // Chosen: saved, then compiled and sent.
   const auto path = (m_folder.Path() / "new.ncm").string();
   m_prompts.ExpectInput("Save Quarn Mill File", path);
-  EXPECT_EQ(Control().Start(false), CncWindowControl::StartOutcome::SendFailed);
+  EXPECT_EQ(Control().Start(false), CncWindowControl::StartOutcome::Sent);
   EXPECT_FALSE(Window().Modified());
   EXPECT_TRUE(std::filesystem::exists(path));
-  EXPECT_EQ(Blocks(), 0);
+  EXPECT_EQ(Blocks(), 1);
   EXPECT_TRUE(m_prompts.Done());
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/cli/CliSupport.h"
 #include "app/cli/CncCommands.h"
+#include "app/cli/Compile.h"
 #include "app/cli/Demo.h"
 #include "app/cli/FileCommands.h"
 #include "app/cli/RunProject.h"
@@ -44,6 +45,11 @@ constexpr const char* kHelp =
     "  export PROGRAM -o OUT\n"
     "                      write a CNC program (.ncm, .ncl) as the ASCII text of\n"
     "                      File > Export (Windows-1252, CR LF line ends)\n"
+    "  compile PROGRAM -o OUT\n"
+    "                      compile a CNC program (.ncm) to the bytes the machine\n"
+    "                      is sent, from the first (192) to the end byte (255),\n"
+    "                      without touching PROGRAM; a mill program in run mode\n"
+    "                      unless --draw. Lathe programs (.ncl) are not compiled yet\n"
     "  simulate PROGRAM    run a mill (.ncm) or lathe (.ncl) program through the\n"
     "                      graphical execution headless, with every check the\n"
     "                      drawing makes; prints the end or the failure, the final\n"
@@ -55,10 +61,13 @@ constexpr const char* kHelp =
     "                      messages and the run goes on\n"
     "\n"
     "options (before or after the file names):\n"
-    "  --json              info, check, run, simulate: one JSON document on\n"
+    "  --json              info, check, run, simulate, compile: one JSON document on\n"
     "                      stdout; the messages of the run go to stderr\n"
     "  --cell simulated    run: online against the simulated cell (see run)\n"
-    "  -o FILE             export: the file to write\n"
+    "  -o FILE             export, compile: the file to write\n"
+    "  --draw              compile: the drawing copy of a mill program\n"
+    "  --lathe-calib T1X,T2X,T3X,T4X,T1Z,T2Z,T3Z,T4Z\n"
+    "                      compile: the lathe's tool offsets\n"
     "  -h, --help          print this help\n"
     "  --                  what follows are file names\n"
     "\n"
@@ -104,7 +113,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"version", 0, false}, {"demo", 0, false},    {"statements", 0, false}, {"info", 1, true},
     {"check", 1, true},    {"run", 1, true},      {"save", 2, false},       {"save-demo", 1, false},
-    {"export", 1, false},  {"simulate", 1, true},
+    {"export", 1, false},  {"simulate", 1, true}, {"compile", 1, true},
 };
 
 int Execute(const std::string& name, const std::vector<std::string>& files, const CommandOptions& options) {
@@ -124,6 +133,7 @@ int Execute(const std::string& name, const std::vector<std::string>& files, cons
   if (name == "save") return SaveFileAs(files[0], files[1], std::cerr);
   if (name == "export") return ExportCncFile(files[0], *options.Output, std::cerr);
   if (name == "simulate") return SimulateCncFile(files[0], options, std::cout, std::cerr);
+  if (name == "compile") return CompileCncFile(files[0], options, std::cout, std::cerr);
   return SaveDemo(files[0], std::cout);
 }
 
@@ -154,6 +164,14 @@ int main(int argc, char** argv) {
         return Usage(std::string(arg) + " takes a file name");
       options.Output = argv[i + 1];
       ++i;
+    } else if (arg == "--draw") {
+      options.Draw = true;
+    } else if (arg == "--lathe-calib") {
+      std::array<int, 8> offsets{};
+      if (i + 1 >= argc || !ParseLatheCalibration(argv[i + 1], offsets))
+        return Usage("--lathe-calib takes eight whole numbers T1X,T2X,T3X,T4X,T1Z,T2Z,T3Z,T4Z");
+      options.LatheCalibration = offsets;
+      ++i;
     } else {
       return Usage("unknown option " + std::string(arg));
     }
@@ -174,8 +192,10 @@ int main(int argc, char** argv) {
   if (files.size() != command->Files) return Usage("wrong number of files for " + name);
   if (options.Json && !command->TakesJson) return Usage("--json does not go with " + name);
   if (options.SimulatedCell && name != "run") return Usage("--cell does not go with " + name);
-  if (options.Output && name != "export") return Usage("-o does not go with " + name);
-  if (!options.Output && name == "export") return Usage("export needs -o OUT");
+  if (options.Output && name != "export" && name != "compile") return Usage("-o does not go with " + name);
+  if (!options.Output && (name == "export" || name == "compile")) return Usage(name + " needs -o OUT");
+  if ((options.Draw || options.LatheCalibration) && name != "compile")
+    return Usage(std::string(options.Draw ? "--draw" : "--lathe-calib") + " does not go with " + name);
 
   try {
     return Execute(name, files, options);

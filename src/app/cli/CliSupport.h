@@ -3,6 +3,7 @@
 // tag.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -25,8 +26,12 @@ struct CommandOptions {
   bool Json = false;
   // run: online against the simulated cell (--cell simulated).
   bool SimulatedCell = false;
-  // export: the file to write (-o).
+  // export, compile: the file to write (-o).
   std::optional<std::string> Output;
+  // compile: the drawing copy of a mill program (--draw).
+  bool Draw = false;
+  // compile: the lathe's tool offsets (--lathe-calib T1X,...,T4Z).
+  std::optional<std::array<int, 8>> LatheCalibration;
 };
 
 // Message boxes written to a stream as "title: text" and kept, so that a
