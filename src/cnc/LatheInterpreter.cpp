@@ -15,7 +15,6 @@ constexpr double kCountsPerMillimetre = 400.0 / 3.0;  // 133.333...
 // Incremental positions this far below 0 go to 0 without a word.
 constexpr int kSilentBelow = -14;
 // How deep subroutine calls and loops may nest before the run stops.
-constexpr int kMaxNesting = kMillMaxNesting;
 
 bool Given(std::int16_t v) { return v != kEmpty; }
 bool Fits16(long long v) { return v >= -32768 && v <= 32767; }
@@ -67,10 +66,7 @@ core::LatheRecord DefaultLatheRecord() {
   return r;
 }
 
-LatheInterpreter::LatheInterpreter(std::span<const CncBlock> blocks) : m_blocks(blocks) {
-  m_calls.reserve(kMaxNesting);
-  m_loops.reserve(kMaxNesting);
-}
+LatheInterpreter::LatheInterpreter(std::span<const CncBlock> blocks) : m_blocks(blocks) {}
 
 LatheInterpreter::LatheInterpreter(const CncTransferArea& area) : LatheInterpreter(area.Blocks) {}
 
@@ -87,8 +83,7 @@ void LatheInterpreter::Reset() {
   m_position = {};
   m_previous = {};
   m_changing = false;
-  m_calls.clear();
-  m_loops.clear();
+  m_flow.Reset();
   m_blocksExecuted = 0;
   m_failure.clear();
   m_tool = 1;
@@ -206,43 +201,26 @@ int LatheInterpreter::Step(int n, int mode) {
 
     switch (b.G) {
       case 5: {
-        if (m_calls.empty()) return Fail("Subroutine Not Called");
-        const Call call = m_calls.back();
-        m_calls.pop_back();
+        CncControlFlow::Call call{};
+        if (!m_flow.Return(call)) return Fail("Subroutine Not Called");
         m_incremental = call.Incremental;
         m_modal.Code = call.Code;
         cur = call.Block + 1;
         continue;
       }
       case 6: {
-        if (m_loops.empty()) return Fail("Not In Loop");
-        Loop& loop = m_loops.back();
-        --loop.Left;
-        if (loop.Left < 1) {
-          m_loops.pop_back();
-          ++cur;
-        } else {
-          cur = loop.Block + 1;
-        }
+        std::string error;
+        cur = m_flow.EndLoop(cur, error);
+        if (cur == 0) return Fail(std::move(error));
         continue;
       }
       case 28: return Fail("Start-Subroutine Should Not be called");
       case 38:
       case 39: m_modal.Code = b.G; return cur;
       case 65: {
-        if (static_cast<int>(m_calls.size()) >= kMaxNesting)
-          return Fail("Subroutine calls nested too deeply in line " + std::to_string(cur));
-        int start = 0;
-        for (int row = 1; row <= rows; ++row) {
-          const CncBlock& s = BlockAt(row);
-          if (s.G == 28 && s.X == b.X) {
-            start = row;
-            break;
-          }
-        }
-        if (start == 0) return Fail("Subroutine Not Defined");
-        m_calls.push_back({cur, m_incremental, m_modal.Code});
-        cur = start + 1;
+        std::string error;
+        cur = m_flow.Enter(m_blocks, b.X, {cur, m_incremental, m_modal.Code}, error);
+        if (cur == 0) return Fail(std::move(error));
         continue;
       }
       case 70:
@@ -252,11 +230,12 @@ int LatheInterpreter::Step(int n, int mode) {
         continue;
       case 73:
         if (cur < rows && BlockAt(cur + 1).G == 6) return Fail("Empty loop");
-        if (static_cast<int>(m_loops.size()) >= kMaxNesting)
-          return Fail("Loops nested too deeply in line " + std::to_string(cur));
-        m_loops.push_back({Given(b.X) ? Parameter(b, b.X) : 1, cur});
-        ++cur;
-        continue;
+        {
+          std::string error;
+          cur = m_flow.StartLoop(cur, Given(b.X) ? Parameter(b, b.X) : 1, error);
+          if (cur == 0) return Fail(std::move(error));
+          continue;
+        }
       case 90:
       case 91:
         m_incremental = b.G == 91;

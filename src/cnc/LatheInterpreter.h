@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cnc/CncControlFlow.h"
 #include "cnc/CncProgram.h"
 #include "cnc/MillInterpreter.h"
 #include "core/MachineDriver.h"
@@ -99,16 +100,6 @@ class LatheInterpreter {
   const core::LatheRecord& Calibration() const { return m_calibration; }
 
  private:
-  struct Call {
-    int Block;
-    bool Incremental;
-    int Code;
-  };
-  struct Loop {
-    int Left;
-    int Block;
-  };
-
   void Reset();
   const CncBlock& BlockAt(int n) const { return m_blocks[static_cast<std::size_t>(n - 1)]; }
   int Fail(std::string text);
@@ -132,8 +123,7 @@ class LatheInterpreter {
   float m_accX = 0;
   float m_accZ = 0;
   bool m_metric = true;
-  std::vector<Call> m_calls;
-  std::vector<Loop> m_loops;
+  CncControlFlow m_flow;
 
   bool m_ranOffEnd = false;
   long long m_blocksExecuted = 0;

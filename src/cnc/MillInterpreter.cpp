@@ -56,10 +56,7 @@ bool Drills(int code) { return code >= 81 && code <= 83; }
 }  // namespace
 
 MillInterpreter::MillInterpreter(std::span<const CncBlock> blocks, const std::vector<std::string>& comments)
-    : m_blocks(blocks), m_comments(&comments) {
-  m_calls.reserve(kMillMaxNesting);
-  m_loops.reserve(kMillMaxNesting);
-}
+    : m_blocks(blocks), m_comments(&comments) {}
 
 MillInterpreter::MillInterpreter(const CncProgram& program)
     : MillInterpreter(program.Blocks, program.Comments) {}
@@ -84,8 +81,7 @@ void MillInterpreter::Reset() {
   m_position = {};
   m_previous = {};
   m_drillDepth = 0;
-  m_calls.clear();
-  m_loops.clear();
+  m_flow.Reset();
   m_blocksExecuted = 0;
   m_failure.clear();
   m_askedForText = false;
@@ -177,24 +173,17 @@ int MillInterpreter::Step(int n) {
 
     switch (b.G) {
       case 5: {
-        if (m_calls.empty()) return Fail("Subroutine Not Called");
-        const Call call = m_calls.back();
-        m_calls.pop_back();
+        CncControlFlow::Call call{};
+        if (!m_flow.Return(call)) return Fail("Subroutine Not Called");
         m_incremental = call.Incremental;
         m_modal.Code = call.Code;
         cur = call.Block + 1;
         continue;
       }
       case 6: {
-        if (m_loops.empty()) return Fail("Not In Loop");
-        Loop& loop = m_loops.back();
-        --loop.Left;
-        if (loop.Left < 1) {
-          m_loops.pop_back();
-          ++cur;
-        } else {
-          cur = loop.Block + 1;
-        }
+        std::string error;
+        cur = m_flow.EndLoop(cur, error);
+        if (cur == 0) return Fail(std::move(error));
         continue;
       }
       case 28: return Fail("Start-Subroutine Should Not be called");
@@ -208,19 +197,9 @@ int MillInterpreter::Step(int n) {
       case 38:
       case 39: m_modal.Code = b.G; return cur;
       case 65: {
-        if (static_cast<int>(m_calls.size()) >= kMillMaxNesting)
-          return Fail("Subroutine calls nested too deeply in line " + std::to_string(cur));
-        int start = 0;
-        for (int row = 1; row <= rows; ++row) {
-          const CncBlock& s = BlockAt(row);
-          if (s.G == 28 && s.X == b.X) {
-            start = row;
-            break;
-          }
-        }
-        if (start == 0) return Fail("Subroutine Not Defined");
-        m_calls.push_back({cur, m_incremental, m_modal.Code});
-        cur = start + 1;
+        std::string error;
+        cur = m_flow.Enter(m_blocks, b.X, {cur, m_incremental, m_modal.Code}, error);
+        if (cur == 0) return Fail(std::move(error));
         continue;
       }
       case 70:
@@ -228,12 +207,12 @@ int MillInterpreter::Step(int n) {
         m_metric = b.G == 71;
         ++cur;
         continue;
-      case 73:
-        if (static_cast<int>(m_loops.size()) >= kMillMaxNesting)
-          return Fail("Loops nested too deeply in line " + std::to_string(cur));
-        m_loops.push_back({Given(b.X) ? Parameter(b, b.X) : 1, cur});
-        ++cur;
+      case 73: {
+        std::string error;
+        cur = m_flow.StartLoop(cur, Given(b.X) ? Parameter(b, b.X) : 1, error);
+        if (cur == 0) return Fail(std::move(error));
         continue;
+      }
       case 90:
       case 91:
         m_incremental = b.G == 91;

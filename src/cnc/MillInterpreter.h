@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cnc/CncControlFlow.h"
 #include "cnc/CncProgram.h"
 #include "cnc/StrokeFont.h"
 
@@ -27,8 +28,6 @@ struct CncTransferArea;
 inline constexpr int kMillMaxX = 27093;  // 203.2 mm
 inline constexpr int kMillMaxY = 13547;  // 101.6 mm
 inline constexpr int kMillMaxZ = 10160;  // 76.2 mm
-// How deep subroutine calls and loops may nest before the run stops.
-inline constexpr int kMillMaxNesting = 256;
 // How many blocks a simulation executes before it stops: loops nested a few
 // deep with thousands of repeats each would otherwise run for hours.
 inline constexpr long long kMillBlockLimit = 50'000'000;
@@ -144,15 +143,6 @@ class MillInterpreter {
   double ScaleY() const { return m_sy; }
 
  private:
-  struct Call {
-    int Block;
-    bool Incremental;
-    int Code;
-  };
-  struct Loop {
-    int Left;
-    int Block;
-  };
   enum class Next { Return, Continue, Fail };
 
   void Reset();
@@ -191,8 +181,7 @@ class MillInterpreter {
   float m_accZ = 0;
   int m_drillDepth = 0;
   bool m_metric = true;
-  std::vector<Call> m_calls;
-  std::vector<Loop> m_loops;
+  CncControlFlow m_flow;
 
   // Engraving.
   bool m_engraving = false;
