@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/CncCliFixture.h"
 #include "cell/ProjectFiles.h"
 #include "cnc/CncProgramEditor.h"
 #include "cnc/MillCompiler.h"
@@ -22,64 +23,19 @@
 
 using namespace teska;
 namespace fs = std::filesystem;
+using teska::testing::CliResult;
 using teska::testing::MillRow;
+using teska::testing::ReadText;
 
 namespace {
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
   const std::string text = ReadText(path);
   return {text.begin(), text.end()};
 }
 
-struct CliResult {
-  int Code = -1;
-  std::string Out;
-  std::string Err;
-};
-
-class CompileCliTest : public ::testing::Test {
+class CompileCliTest : public teska::testing::CncCliFixture {
  protected:
-  void SetUp() override {
-    home = folder.Path() / "home";
-    fs::create_directories(home);
-    std::ofstream(home / "teska.ini") << "[PulseBoard]\nLevel=2\nUSBBackend=none\n";
-  }
-
-  CliResult Cli(const std::string& args) const {
-    const fs::path out = folder.File("stdout");
-    const fs::path err = folder.File("stderr");
-    const std::string command = "cd '" + folder.Path().string() + "' && TESKA_HOME='" + home.string() +
-                                "' TESKA_USB_BACKEND= '" TESKA_CLI "' " + args + " >'" + out.string() +
-                                "' 2>'" + err.string() + "'";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
-  }
-
-  // Saves the rows as a single program file of a mill (or a lathe).
-  void WriteProgram(const std::string& name, const std::vector<MillRow>& rows, bool lathe = false) const {
-    core::HeadlessPrompts prompts(std::cerr);
-    core::Workcell cell({.prompts = &prompts}, session::DomainWindowFactory());
-    cell.OperatingLevel = 1;
-    cell.NewCell();
-    cell.PendingAddress = 0;
-    int entry = -1;
-    ASSERT_TRUE(cell.InstallDevice(lathe ? core::kind::kQuarnLathe : core::kind::kQuarnMill, entry));
-    auto& editor = dynamic_cast<cnc::CncProgramEditor&>(*cell.DeviceWindow(0));
-    editor.SetProgram(teska::testing::MillProgram(rows));
-    cell.CncMachines[0].FileName = folder.File(name).string();
-    cell::ProjectFiles files(cell);
-    ASSERT_TRUE(files.SaveDeviceFile(*cell.DeviceWindow(0), false));
-  }
-
-  teska::testing::TempFolder folder{"teska-compile"};
-  fs::path home;
+  CompileCliTest() : CncCliFixture("teska-compile") {}
 };
 
 const std::vector<MillRow> kPart{
