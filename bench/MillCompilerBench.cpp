@@ -6,44 +6,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "MillBenchProgram.h"
 #include "cnc/CncProgram.h"
 #include "cnc/MillCompiler.h"
-#include "core/DeviceKinds.h"
 
 namespace {
 
 using namespace teska::cnc;
 
-constexpr int kRows = 32767;
+using teska::bench::kRows;
 
-std::int16_t Mm(int mm) { return static_cast<std::int16_t>(mm * 400 / 3); }
-
-CncBlock Move(int g, int x, int y, int i = -1, int j = -1) {
-  CncBlock b;
-  b.G = static_cast<std::int16_t>(g);
-  b.X = Mm(x);
-  b.Y = Mm(y);
-  if (i >= 0) b.I = Mm(i);
-  if (j >= 0) b.J = Mm(j);
-  return b;
-}
-
-// A square run round and round: two lines, a clockwise and a
-// counter-clockwise quarter arc; the last row ends the program.
+// The benchmarks' lines and arcs with the spindle on in the first block.
 CncProgram LinesAndArcs() {
-  CncProgram program = CncProgram::New(teska::core::kind::kQuarnMill);
-  program.Blocks.clear();
-  CncBlock start = Move(0, 10, 10);
-  start.Z = Mm(1);
-  start.M = 3;
-  program.Blocks.push_back(start);
-  const CncBlock cycle[] = {Move(1, 10, 10), Move(1, 20, 10), Move(2, 30, 20, 0, 10), Move(3, 20, 30, 0, 10)};
-  while (static_cast<int>(program.Blocks.size()) < kRows - 1) {
-    program.Blocks.push_back(cycle[program.Blocks.size() % 4]);
-  }
-  CncBlock end;
-  end.M = 2;
-  program.Blocks.push_back(end);
+  CncProgram program = teska::bench::LinesAndArcs();
+  program.Blocks.front().M = 3;
   return program;
 }
 

@@ -268,8 +268,12 @@ void CncProgramEditor::CopyOut(bool blocks) {
 void CncProgramEditor::GetIn(bool blocks) {
   const CncTransferArea& area = *m_transfer;
   if (blocks) Remember();
+  const bool changed =
+      m_program.Pens != area.Pens || !(m_program.Settings == area.Settings.ProgramSettings(MachineKind()));
   m_program.Pens = area.Pens;
   m_program.Settings = area.Settings.ProgramSettings(MachineKind());
+  // New pen colours or a new blank size from the simulation are edits too.
+  if (!blocks && changed) Edited();
   if (blocks) {
     m_program.Blocks.clear();
     m_program.Comments.assign(1, std::string());

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -50,15 +51,19 @@ class EngraveTextSource {
   virtual std::optional<std::string> AskText(int maxLength, std::string_view defaultText) = 0;
 };
 
-// Keeps every message in order and answers Retry/Cancel with Cancel.
+// Keeps every message in order. A Retry/Cancel question goes to AskRetry
+// when there is one (a window asks the user, who has then seen it); without
+// one it is kept as a message and answered with Cancel.
 class MillMessageList : public MillMessageSink {
  public:
   void Message(std::string_view text) override { Messages.emplace_back(text); }
   bool Retry(std::string_view text) override {
+    if (AskRetry) return AskRetry(text);
     Messages.emplace_back(text);
     return false;
   }
   std::vector<std::string> Messages;
+  std::function<bool(std::string_view)> AskRetry;
 };
 
 // The modal block state; the interpreter keeps a saved copy of it as well.

@@ -55,6 +55,7 @@ MillSimulation::MillSimulation(const CncTransferArea& area, const MillSimulation
 MillSimulation::MillSimulation(std::span<const CncBlock> blocks, const std::vector<std::string>& comments,
                                const std::vector<CncPen>& pens, const MillSimulationSetup& setup)
     : m_blocks(blocks), m_sourcePens(&pens), m_setup(setup), m_interpreter(blocks, comments) {
+  m_messages.AskRetry = setup.AskRetry;
   m_interpreter.SetMessages(&m_messages);
   m_interpreter.SetFontFolder(setup.FontFolder);
   m_interpreter.SetFont(setup.Font);
@@ -78,6 +79,10 @@ void MillSimulation::Prepare() {
   m_lastBlock = 0;
   m_stopped = false;
   m_failure.clear();
+}
+
+void MillSimulation::SetPenColours(const std::vector<CncPen>& pens) {
+  for (std::size_t i = 0; i < pens.size() && i < m_pens.size(); ++i) m_pens[i].Colour = pens[i].Colour;
 }
 
 bool MillSimulation::Stop(const std::string& message) {

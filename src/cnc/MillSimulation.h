@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -57,6 +58,8 @@ struct MillSimulationSetup {
   const StrokeFont* Font = nullptr;
   // Asked for the text of a G99 without a comment; none: such a block fails.
   EngraveTextSource* TextSource = nullptr;
+  // Asked "Text extends beyond mill limits" (Retry/Cancel); none: Cancel.
+  std::function<bool(std::string_view)> AskRetry{};
   // Stops a run that has executed this many blocks (0: no limit).
   long long MaxBlocks = kMillBlockLimit;
   // Keeps what each block draws (a window needs it; a run that only wants
@@ -97,6 +100,8 @@ class MillSimulation {
   const std::vector<MillSegment>& Segments() const { return m_segments; }
   const std::vector<MillPoint>& Points() const { return m_points; }
   const std::vector<CncPen>& Pens() const { return m_pens; }
+  // New colours for the run's pens (the key's picker), index for index.
+  void SetPenColours(const std::vector<CncPen>& pens);
   const MillInterpreter& Interpreter() const { return m_interpreter; }
 
   // Machine position (datum shift included), counts.

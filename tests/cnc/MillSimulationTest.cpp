@@ -225,6 +225,32 @@ TEST(MillSimulationTest, EngravedTextIsFortyMillimetresWideCentredAndHalfAMillim
   EXPECT_EQ(last.Simulation.Final(), (cnc::MillPoint{15999, 7852, 267}));
 }
 
+TEST(MillSimulationTest, TextBeyondTheLimitsIsAskedAgainOnRetryAndFailsOnCancel) {
+  cnc::StrokeFont font;
+  font.SetBytes(teska::testing::TentFontBytes());
+  struct Answers : cnc::EngraveTextSource {
+    std::optional<std::string> AskText(int, std::string_view) override { return "A"; }
+  } text;
+  // 60 mm high, "AB" centred at X 150 mm runs off the table; "A" alone fits.
+  const auto program = MillProgram(
+      {{.G = 0, .X = 150, .Y = 50, .Z = 2}, {.G = 99, .Y = 60, .Z = 0.5, .Comment = "AB"}, {.M = 2}});
+  std::vector<std::string> asked;
+  for (const bool retry : {true, false}) {
+    cnc::MillSimulation sim(program,
+                            {.Font = &font, .TextSource = &text, .AskRetry = [&](std::string_view q) {
+                               asked.emplace_back(q);
+                               return retry;
+                             }});
+    EXPECT_EQ(sim.Run(), retry) << sim.Failure();
+    // The user saw the question: it is not repeated among the messages.
+    EXPECT_TRUE(sim.Messages().empty());
+    if (!retry) {
+      EXPECT_EQ(sim.Failure(), "Text extends beyond mill limits");
+    }
+  }
+  EXPECT_EQ(asked, std::vector<std::string>(2, "Text extends beyond mill limits"));
+}
+
 TEST(MillSimulationTest, RunsWhatAMillWindowCopiedIntoTheTransferAreaWithOrWithoutKeepingSegments) {
   cnc::StrokeFont font;
   font.SetBytes(teska::testing::TentFontBytes());

@@ -22,7 +22,7 @@ class ModalAnswers : public QObject {
   }
 
   // The next modal window shows text (in a label or as its title); press the
-  // button captioned button ("&Yes", "OK", ...).
+  // button captioned button ("&Yes", "OK", ...) or so named (its object name).
   ModalAnswers& Expect(QString text, QString button) {
     m_steps.push_back({std::move(text), std::move(button)});
     return *this;
@@ -52,8 +52,12 @@ class ModalAnswers : public QObject {
     m_steps.pop_front();
     m_seen << text;
     for (auto* button : modal->findChildren<QAbstractButton*>()) {
-      if (button->text().remove(QLatin1Char('&')) == QString(step.Button).remove(QLatin1Char('&'))) {
-        button->click();
+      if (button->text().remove(QLatin1Char('&')) == QString(step.Button).remove(QLatin1Char('&')) ||
+          button->objectName() == step.Button) {
+        // Queued: a click that opens a window of its own would otherwise run
+        // its event loop inside this timer's call, where the timer cannot
+        // fire again to answer it.
+        QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
         return;
       }
     }

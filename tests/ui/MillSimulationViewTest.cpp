@@ -5,6 +5,7 @@
 #include "ui/cnc/MillSimulationView.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "ui/MainWindow.h"
 #include "ui/MdiChild.h"
 #include "ui/cnc/CncView.h"
+#include "ui/cnc/CncWizards.h"
 
 using namespace teska;
 using teska::testing::MillRow;
@@ -196,6 +198,43 @@ void MillSimulationViewTest::anArcOffItsRadius_stopsOnceOnItsRowAndTheKeyListsTh
   view.ShowKey();
   QVERIFY(answers.Done());
   QVERIFY(answers.Seen().last().contains(QStringLiteral("\u00d81.00 mm")));
+
+  // A swatch picks its colour from "Depth of Cut Colours"; the drawing and
+  // the mill window's program keep it, and the program counts as edited.
+  QVERIFY(!mill.Modified());
+  answers.Expect(QStringLiteral("1.00 mm"), QStringLiteral("swatch1"))
+      .Expect(QStringLiteral("Depth of Cut Colours"), QStringLiteral("colour14"))
+      .Expect(QStringLiteral("1.00 mm"), QStringLiteral("OK"));
+  view.ShowKey();
+  QVERIFY(answers.Done());
+  constexpr std::int32_t kRed = 0x0000FF;  // &HBBGGRR
+  QCOMPARE(view.Simulation()->Pens().front().Colour, kRed);
+  QCOMPARE(mill.Program().Pens.front().Colour, kRed);
+  QVERIFY(mill.Modified());
+  // Esc in the picker keeps the colour.
+  answers.Expect(QStringLiteral("1.00 mm"), QStringLiteral("swatch1"))
+      .Expect(QStringLiteral("Depth of Cut Colours"), QStringLiteral("none"))
+      .Expect(QStringLiteral("1.00 mm"), QStringLiteral("OK"));
+  view.ShowKey();
+  QVERIFY(answers.Done());
+  QCOMPARE(mill.Program().Pens.front().Colour, kRed);
+
+  // "&Size": a new blank size goes to the program and the window is
+  // prepared again for a fresh run.
+  QTimer sizer;
+  QObject::connect(&sizer, &QTimer::timeout, [&sizer] {
+    auto* dialog = qobject_cast<ui::BlockSizeWindow*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    sizer.stop();
+    dialog->XSize()->setText(QStringLiteral("100"));
+    emit dialog->XSize()->editingFinished();
+    dialog->accept();
+  });
+  sizer.start(20);
+  view.ChangeSize();
+  QCOMPARE(mill.Program().Settings.BlankX, std::int16_t{13333});
+  QCOMPARE(view.Simulation()->Segments().size(), std::size_t{0});
+  QVERIFY(!view.Simulation()->Stopped());
   cell.ProjectModified = false;
 }
 

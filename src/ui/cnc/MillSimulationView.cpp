@@ -14,8 +14,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -52,10 +54,8 @@ double Sweep(double from, double to, bool clockwise) {
   return d;
 }
 
-// Draws one segment with the given colour and width (pixels).
-void Paint(QPainter& p, const cnc::MillSegment& s, const std::vector<cnc::MillPoint>& points, double scale,
-           const QColor& colour, double width) {
-  p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+// Draws one segment with the painter's pen.
+void Paint(QPainter& p, const cnc::MillSegment& s, const std::vector<cnc::MillPoint>& points, double scale) {
   const auto at = [scale](double x, double y) { return QPointF(x * scale, y * scale); };
   switch (s.Kind) {
     case cnc::MillSegmentKind::Line: p.drawLine(at(s.Start.X, s.Start.Y), at(s.End.X, s.End.Y)); break;
@@ -144,7 +144,8 @@ void MillCanvas::paintEvent(QPaintEvent* event) {
     const cnc::MillSegment& s = simulation->Segments()[*m_view->m_selected];
     p.setRenderHint(QPainter::Antialiasing);
     const double width = std::max(1.0, s.ToolDiameter * m_view->m_scale) + 2;
-    Paint(p, s, simulation->Points(), m_view->m_scale, kSelection, width);
+    p.setPen(QPen(kSelection, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    Paint(p, s, simulation->Points(), m_view->m_scale);
   }
 }
 
@@ -273,6 +274,10 @@ bool MillSimulationView::Prepare() {
   cnc::MillSimulationSetup setup;
   setup.FontFolder = m_hooks.FontFolder;
   setup.TextSource = m_text.get();
+  setup.AskRetry = [prompts = m_hooks.Prompts](std::string_view text) {
+    return prompts && prompts->MessageBox(text, "TESKA", core::MsgButtons::RetryCancel,
+                                          core::MsgIcon::Exclamation) == core::Answer::Retry;
+  };
   m_simulation = std::make_unique<cnc::MillSimulation>(m_program, setup);
   m_scrub.Clear();
   m_shown = 0;
@@ -462,6 +467,7 @@ void MillSimulationView::Redraw() {
   const QSize area = m_canvas->size().expandedTo(QSize(1, 1));
   if (m_image.size() != area) m_image = QImage(area, QImage::Format_RGB32);
   m_image.fill(kBackground);
+  m_memo.Clear();
   const std::size_t drawn = m_drawn;
   m_drawn = 0;
   DrawSegments(0, drawn);
@@ -470,23 +476,62 @@ void MillSimulationView::Redraw() {
 
 void MillSimulationView::DrawSegments(std::size_t from, std::size_t to) {
   if (!m_simulation || to <= from) return;
-  const auto& segments = m_simulation->Segments();
-  const auto& points = m_simulation->Points();
-  const auto& pens = m_simulation->Pens();
+  const QRect dirty = PaintMillSegments(m_image, *m_simulation, from, to, m_scale, &m_memo);
+  m_drawn = std::max(m_drawn, std::min(to, m_simulation->Segments().size()));
+  m_canvas->update(dirty);
+}
+
+bool MillPaintMemo::Painted(const cnc::MillSegment& s, double scale, std::int32_t colour, double width) {
+  if (s.Kind == cnc::MillSegmentKind::ZigZag) return false;
+  const auto q = [scale](double counts) {
+    return static_cast<std::int32_t>(std::lround(counts * scale * 4));
+  };
+  Key key;
+  key.Values = {static_cast<std::int32_t>(s.Kind) | (s.Clockwise ? 16 : 0),
+                q(s.Start.X),
+                q(s.Start.Y),
+                q(s.End.X),
+                q(s.End.Y),
+                0,
+                colour,
+                static_cast<std::int32_t>(std::lround(width * 4))};
+  if (s.Kind == cnc::MillSegmentKind::Arc) key.Values[5] = q(s.CentreX) * 65599 + q(s.CentreY);
+  return !m_seen.insert(key).second;
+}
+
+std::size_t MillPaintMemo::Hash::operator()(const Key& key) const noexcept {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (const std::int32_t v : key.Values) h = (h ^ static_cast<std::uint32_t>(v)) * 1099511628211ULL;
+  return static_cast<std::size_t>(h);
+}
+
+QRect PaintMillSegments(QImage& image, const cnc::MillSimulation& simulation, std::size_t from,
+                        std::size_t to, double scale, MillPaintMemo* memo) {
+  const auto& segments = simulation.Segments();
+  const auto& points = simulation.Points();
+  const auto& pens = simulation.Pens();
   to = std::min(to, segments.size());
-  QPainter p(&m_image);
+  if (to <= from) return {};
+  QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   QRectF dirty;
+  std::int32_t penColour = -1;
+  double penWidth = -1;
   for (std::size_t i = from; i < to; ++i) {
     const cnc::MillSegment& s = segments[i];
     const auto pen = static_cast<std::size_t>(s.Pen);
-    const QColor colour = pen >= 1 && pen <= pens.size() ? ColourFromBgr(pens[pen - 1].Colour) : Qt::black;
-    const double width = std::max(1.0, s.ToolDiameter * m_scale);
-    Paint(p, s, points, m_scale, colour, width);
-    dirty |= Bounds(s, points, m_scale).adjusted(-width, -width, width, width);
+    const std::int32_t bgr = pen >= 1 && pen <= pens.size() ? pens[pen - 1].Colour : 0;
+    const double width = std::max(1.0, s.ToolDiameter * scale);
+    if (memo && memo->Painted(s, scale, bgr, width)) continue;
+    if (bgr != penColour || width != penWidth) {
+      p.setPen(QPen(ColourFromBgr(bgr), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      penColour = bgr;
+      penWidth = width;
+    }
+    Paint(p, s, points, scale);
+    dirty |= Bounds(s, points, scale).adjusted(-width, -width, width, width);
   }
-  m_drawn = std::max(m_drawn, to);
-  m_canvas->update(dirty.toAlignedRect().adjusted(-2, -2, 2, 2));
+  return dirty.toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
 QString MillSimulationView::PositionText() const {
@@ -514,7 +559,26 @@ void MillSimulationView::UpdateControls() {
 
 void MillSimulationView::ShowKey() {
   if (!m_simulation) return;
-  ShowMillKey(m_simulation->Pens(), m_program.Settings.Metric != 0, this);
+  Pause();
+  std::vector<cnc::CncPen> pens = m_simulation->Pens();
+  if (!ShowMillKey(pens, m_program.Settings.Metric != 0, this)) return;
+  // The new colours go into the drawing and, through the transfer area, into
+  // the mill window's program.
+  m_simulation->SetPenColours(pens);
+  Redraw();
+  cnc::CncProgramEditor* mill = m_mill ? m_mill : FindMill();
+  if (!mill || !mill->TransferArea()) return;
+  core::SendWindowCommand(*mill, "CopyD");
+  std::vector<cnc::CncPen>& stored = mill->TransferArea()->Pens;
+  for (std::size_t i = 0; i < pens.size(); ++i) {
+    if (i < stored.size()) {
+      stored[i].Colour = pens[i].Colour;
+    } else {
+      stored.push_back(pens[i]);
+      stored.back().Used = 0;
+    }
+  }
+  core::SendWindowCommand(*mill, "GetD");
 }
 
 void MillSimulationView::ChangeSize() {
@@ -530,7 +594,47 @@ void MillSimulationView::ChangeSize() {
   Prepare();
 }
 
-void ShowMillKey(const std::vector<cnc::CncPen>& pens, bool metric, QWidget* parent) {
+namespace {
+
+// The twenty colours of the depth-of-cut picker: the sixteen standard colours
+// and four light tints.
+constexpr std::array<std::uint32_t, 20> kDepthColours = {
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0,
+    0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+
+void PaintSwatch(QAbstractButton& swatch, const QColor& colour) {
+  swatch.setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid black;").arg(colour.name()));
+}
+
+}  // namespace
+
+std::optional<QColor> ChooseDepthColour(const QColor& current, QWidget* parent) {
+  QDialog picker(parent);
+  picker.setObjectName(QStringLiteral("DepthOfCutColours"));
+  picker.setWindowTitle(QStringLiteral("Depth of Cut Colours"));
+  auto* grid = new QGridLayout(&picker);
+  grid->setSpacing(2);
+  std::optional<QColor> chosen;
+  for (std::size_t i = 0; i < kDepthColours.size(); ++i) {
+    const QColor colour(QRgb(kDepthColours[i]));
+    auto* field = new QToolButton(&picker);
+    field->setObjectName(QStringLiteral("colour%1").arg(i + 1));
+    field->setFixedSize(24, 24);
+    field->setToolTip(colour.name());
+    PaintSwatch(*field, colour);
+    if (colour == current) field->setFocus();
+    QObject::connect(field, &QToolButton::clicked, &picker, [&picker, &chosen, colour] {
+      chosen = colour;
+      picker.accept();
+    });
+    grid->addWidget(field, static_cast<int>(i / 5), static_cast<int>(i % 5));
+  }
+  grid->setSizeConstraint(QLayout::SetFixedSize);
+  if (picker.exec() != QDialog::Accepted) return std::nullopt;
+  return chosen;
+}
+
+bool ShowMillKey(std::vector<cnc::CncPen>& pens, bool metric, QWidget* parent) {
   QDialog key(parent);
   key.setObjectName(QStringLiteral("MillKey"));
   key.setWindowTitle(QStringLiteral("Mill Key"));
@@ -540,14 +644,22 @@ void ShowMillKey(const std::vector<cnc::CncPen>& pens, bool metric, QWidget* par
     if (metric) return cnc::MillimetreText(counts) + " mm";
     return core::FormatNumber(counts / 3386.6666666666665, "0.000") + " in";
   };
-  for (const cnc::CncPen& pen : pens) {
+  std::vector<std::int32_t> colours;
+  colours.reserve(pens.size());
+  for (const cnc::CncPen& pen : pens) colours.push_back(pen.Colour);
+  for (std::size_t i = 0; i < pens.size(); ++i) {
+    const cnc::CncPen& pen = pens[i];
     if (pen.Used == 0) continue;
-    auto* swatch = new QLabel(&key);
+    auto* swatch = new QToolButton(&key);
+    swatch->setObjectName(QStringLiteral("swatch%1").arg(i + 1));
     swatch->setFixedSize(24, 24);
-    swatch->setAutoFillBackground(true);
-    QPalette pal = swatch->palette();
-    pal.setColor(QPalette::Window, ColourFromBgr(pen.Colour));
-    swatch->setPalette(pal);
+    PaintSwatch(*swatch, ColourFromBgr(pen.Colour));
+    QObject::connect(swatch, &QToolButton::clicked, &key, [&key, &colours, swatch, i] {
+      if (auto colour = ChooseDepthColour(ColourFromBgr(colours[i]), &key)) {
+        colours[i] = BgrFromColour(*colour);
+        PaintSwatch(*swatch, *colour);
+      }
+    });
     auto* label = new QLabel(Q(text(pen.Depth) + "\n" + "\u00d8" + text(pen.ToolSize)), &key);
     grid->addWidget(swatch, row, 0);
     grid->addWidget(label, row, 1);
@@ -560,6 +672,13 @@ void ShowMillKey(const std::vector<cnc::CncPen>& pens, bool metric, QWidget* par
   layout->addWidget(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   key.exec();
+  bool changed = false;
+  for (std::size_t i = 0; i < pens.size(); ++i) {
+    if (pens[i].Colour == colours[i]) continue;
+    pens[i].Colour = colours[i];
+    changed = true;
+  }
+  return changed;
 }
 
 }  // namespace teska::ui

@@ -6,15 +6,19 @@
 // current row, and clicking a drawn segment selects its row.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 
 #include "cnc/CncTransferArea.h"
 #include "cnc/MillScrub.h"
@@ -64,6 +68,27 @@ struct MillSimulationHooks {
   // Unloads the window (once the current event is over).
   std::function<void()> Close;
   std::function<void()> CaptionChanged;
+};
+
+// What a picture already holds: the segments painted on it by their place in
+// quarter pixels, colour and width, so that a tool path that goes over itself
+// again (a contour cut round and round, passes over the same line) is painted
+// once. Cleared whenever the picture is.
+class MillPaintMemo {
+ public:
+  void Clear() { m_seen.clear(); }
+  // True when an equal segment was painted before; else remembers this one.
+  bool Painted(const cnc::MillSegment& segment, double scale, std::int32_t colour, double width);
+
+ private:
+  struct Key {
+    std::array<std::int32_t, 8> Values{};
+    bool operator==(const Key&) const = default;
+  };
+  struct Hash {
+    std::size_t operator()(const Key& key) const noexcept;
+  };
+  std::unordered_set<Key, Hash> m_seen;
 };
 
 class MillCanvas;
@@ -154,6 +179,7 @@ class MillSimulationView : public QWidget {
   std::optional<int> m_targetRow;  // "To Row": the run pauses on it
   double m_scale = 1;
   QImage m_image;
+  MillPaintMemo m_memo;
   int m_tickId = 0;
   bool m_running = false;
   bool m_ended = false;
@@ -179,7 +205,16 @@ class MillCanvas : public QWidget {
   MillSimulationView* m_view;
 };
 
+// Paints segments [from, to) of a run onto image at scale pixels per count,
+// skipping those the memo says are there already; the rectangle painted.
+QRect PaintMillSegments(QImage& image, const cnc::MillSimulation& simulation, std::size_t from,
+                        std::size_t to, double scale, MillPaintMemo* memo = nullptr);
+
 // "Mill Key": a swatch and the depth and tool texts of every pen the run used.
-void ShowMillKey(const std::vector<cnc::CncPen>& pens, bool metric, QWidget* parent);
+// Clicking a swatch picks its colour; true when a colour changed (pens then
+// hold the new colours).
+bool ShowMillKey(std::vector<cnc::CncPen>& pens, bool metric, QWidget* parent);
+// "Depth of Cut Colours": twenty colour fields; nullopt on Esc.
+std::optional<QColor> ChooseDepthColour(const QColor& current, QWidget* parent);
 
 }  // namespace teska::ui
