@@ -12,6 +12,8 @@ namespace teska::cnc {
 // Counts to millimetres and to inches.
 inline constexpr float kMillimetreScale = 0.0075F;
 inline constexpr float kInchScale = 0.0002952755905511811F;
+// The peck of a peck-drilling or boring cycle (0.5 mm).
+inline constexpr int kPeckCounts = 67;
 
 // A code field holding -1 is empty.
 inline constexpr std::int16_t kEmpty = -1;

@@ -28,6 +28,8 @@ constexpr int kThreadSlack = 8;
 // The thread must end more than 2.9 mm from Z 0: 2.9 mm is 1160/3 counts.
 constexpr int kThreadEndTimesThree = 1160;
 constexpr int kThreeMillimetres = 400;
+// Profile passes run at the feed index the lathe compiler starts with.
+constexpr int kProfileFeedIndex = 6;
 
 std::string Mm2(int counts) { return MillimetreText(counts); }
 
@@ -112,6 +114,7 @@ void LatheSimulation::Prepare() {
   m_tool = m_interpreter.Home(tool);
   m_min = m_max = m_tool;
   m_pathLength = 0;
+  m_clock.Reset();
   m_pointer = 1;
   m_stopped = false;
   m_failure.clear();
@@ -279,8 +282,8 @@ bool LatheSimulation::Draw(int block) {
       if (tool == 4) return Error("You can't cut an arc with the boring tool");
       return Arc(block, to, code == 2);
     }
+    case 4: m_clock.Dwell(m_interpreter.Modal().D); return true;
     case -1:
-    case 4:
     case 38:
     case 39: return true;
     case 25: return Error("G25 must be in the first block of the program");
@@ -294,6 +297,8 @@ bool LatheSimulation::Rapid(int block, LathePoint to) {
   if (!CheckTravel(to)) return false;
   // Two legs, never across: away from the axis X goes first, towards it Z.
   const LathePoint corner = to.X > m_tool.X ? LathePoint{to.X, m_tool.Z} : LathePoint{m_tool.X, to.Z};
+  m_clock.Rapid(corner.X - m_tool.X, 0, corner.Z - m_tool.Z);
+  m_clock.Rapid(to.X - corner.X, 0, to.Z - corner.Z);
   if (!(corner == m_tool)) Keep(LatheSegmentKind::Rapid, block, m_tool, corner);
   if (!(corner == to)) Keep(LatheSegmentKind::Rapid, block, corner, to);
   Extend(corner);
@@ -341,7 +346,7 @@ bool LatheSimulation::Linear(int block, LathePoint to) {
   }
   Keep(LatheSegmentKind::Line, block, from, to);
   Extend(to);
-  m_pathLength += Hypot(to.X - from.X, to.Z - from.Z);
+  AddFeed(Hypot(to.X - from.X, to.Z - from.Z));
   m_tool = to;
   return true;
 }
@@ -403,7 +408,7 @@ bool LatheSimulation::Arc(int block, LathePoint to, bool clockwise) {
   const double a1 = std::atan2(to.X - cx, to.Z - cz);
   double sweep = std::abs(a1 - a0);
   if (sweep > std::numbers::pi) sweep = 2 * std::numbers::pi - sweep;
-  m_pathLength += r * sweep;
+  AddFeed(r * sweep);
   m_tool = to;
   return true;
 }
@@ -433,9 +438,33 @@ bool LatheSimulation::Thread(int block, LathePoint to) {
   Extend({x, startZ});
   Extend({x, endZ});
   m_pathLength += std::abs(to.Z);
+  TimeThread(std::abs(to.Z));
   // The cycle comes back to the start of the thread.
   m_tool = {x, startZ};
   return true;
+}
+
+void LatheSimulation::AddFeed(double counts) {
+  m_pathLength += counts;
+  m_clock.Feed(counts, m_interpreter.Modal().F);
+}
+
+void LatheSimulation::TimeThread(int length) {
+  // The passes the thread cycle makes: the infeed starts at 10 counts and
+  // shrinks by 11/12 a pass down to 1; each pass cuts one pitch a spindle
+  // turn and comes back at the rapid rate.
+  const LatheModal& modal = m_interpreter.Modal();
+  static constexpr int kRpm[] = {0, 125, 250, 500, 750, 1000, 1250, 1500, 1750, 2000};
+  const double rpm = kRpm[std::clamp(modal.S, 0, 9)];
+  double depth = 0;
+  double infeed = 10;
+  for (int pass = 0; pass < 10000; ++pass) {
+    depth = std::min<double>(std::round(depth + infeed), modal.I);
+    m_clock.Thread(length, modal.K, rpm);
+    m_clock.Rapid(0, 0, length);
+    if (depth >= modal.I) break;
+    infeed = std::max(1.0, infeed * 11 / 12);
+  }
 }
 
 bool LatheSimulation::Bore(int block, LathePoint to) {
@@ -449,6 +478,8 @@ bool LatheSimulation::Bore(int block, LathePoint to) {
     const int reach = std::max(endZ, startZ - static_cast<int>(std::lround(k * kCountsPerMillimetre)));
     Keep(LatheSegmentKind::Bore, block, {m_tool.X, startZ}, {m_tool.X, reach});
     m_pathLength += 2.0 * (startZ - reach);
+    m_clock.Feed(startZ - reach, m_interpreter.Modal().F);
+    m_clock.Rapid(0, 0, startZ - reach);
     if (reach == endZ) break;
   }
   m_deepestBore = std::max(m_deepestBore, depth);
@@ -577,8 +608,10 @@ void LatheSimulation::CutPass(int tool, int k) {
     if (first) {
       start = p;
       first = false;
+      m_clock.Rapid(p.X - m_tool.X, 0, p.Z - m_tool.Z);
     } else {
       m_pathLength += Hypot(p.X - last.X, p.Z - last.Z);
+      m_clock.Feed(Hypot(p.X - last.X, p.Z - last.Z), kProfileFeedIndex);
     }
     last = p;
     Extend(p);

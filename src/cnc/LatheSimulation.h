@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cnc/CncProgram.h"
+#include "cnc/CycleTime.h"
 #include "cnc/LatheInterpreter.h"
 
 namespace teska::cnc {
@@ -109,6 +110,8 @@ class LatheSimulation {
   LathePoint Max() const { return m_max; }
   // Feed moves only (cuts, threads, bores in and out); counts.
   double PathLength() const { return m_pathLength; }
+  // The estimated machining time of what has run, seconds.
+  double CycleSeconds() const { return m_clock.Seconds(); }
 
  private:
   bool Draw(int block);
@@ -124,6 +127,8 @@ class LatheSimulation {
   bool Arc(int block, LathePoint to, bool clockwise);
   bool Thread(int block, LathePoint to);
   bool Bore(int block, LathePoint to);
+  void AddFeed(double counts);
+  void TimeThread(int length);
   void Clearance(int cell, int x);
   bool TraceOutline();
   void Lower(int z, double x);
@@ -153,6 +158,7 @@ class LatheSimulation {
   LathePoint m_min;
   LathePoint m_max;
   double m_pathLength = 0;
+  CycleClock m_clock;
   int m_pointer = 1;
   bool m_stopped = false;
   std::string m_failure;

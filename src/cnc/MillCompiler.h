@@ -56,8 +56,6 @@ inline constexpr std::uint8_t kAirOff = 18;
 // Heights of the pen in draw mode (counts): rapids at 18 mm, cuts at 21 mm.
 inline constexpr int kDrawRapidZ = 2400;
 inline constexpr int kDrawCutZ = 2800;
-// The peck of a G83 (0.5 mm).
-inline constexpr int kPeckCounts = 67;
 // How far an arc's end may lie off its radius, and how far past a centre line.
 inline constexpr int kArcRadiusTolerance = 16;
 inline constexpr int kArcQuadrantTolerance = 10;

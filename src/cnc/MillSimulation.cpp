@@ -74,6 +74,7 @@ void MillSimulation::Prepare() {
   m_messages.Messages.clear();
   m_min = m_max = MillPoint{};
   m_pathLength = 0;
+  m_clock.Reset();
   m_strokes = 0;
   m_pointer = 1;
   m_lastBlock = 0;
@@ -200,6 +201,7 @@ bool MillSimulation::Draw(int block) {
     case 92:
       Extend(from);
       Extend(to);
+      m_clock.Rapid(to.X - from.X, to.Y - from.Y, to.Z - from.Z);
       return true;
     case 1: {
       MillSegment s;
@@ -212,7 +214,7 @@ bool MillSimulation::Draw(int block) {
       Keep(s);
       Extend(from);
       Extend(to);
-      m_pathLength += Distance(from, to);
+      AddFeed(Distance(from, to));
       return true;
     }
     case 2:
@@ -234,11 +236,12 @@ bool MillSimulation::Draw(int block) {
       Keep(s);
       Extend(to);
       Extend(to.X, to.Y, depth);
+      TimeDrilling(code, from, to, depth - to.Z);
       return true;
     }
     case 36: return DrawFace(block);
+    case 4: m_clock.Dwell(modal.D); return true;
     case -1:
-    case 4:
     case 6:
     case 38:
     case 39:
@@ -301,7 +304,7 @@ bool MillSimulation::DrawArc(int block, bool clockwise) {
   const double a0 = std::atan2(from.Y - cy, from.X - cx);
   const double a1 = std::atan2(to.Y - cy, to.X - cx);
   const double sweep = Sweep(a0, a1, clockwise);
-  m_pathLength += radius * sweep;
+  AddFeed(radius * sweep);
   for (int k = 0; k < 4; ++k) {
     const double axis = k * std::numbers::pi / 2;
     if (Sweep(a0, axis, clockwise) <= sweep) {
@@ -310,6 +313,24 @@ bool MillSimulation::DrawArc(int block, bool clockwise) {
     }
   }
   return true;
+}
+
+void MillSimulation::AddFeed(double counts) {
+  m_pathLength += counts;
+  m_clock.Feed(counts, m_interpreter.Modal().F);
+}
+
+void MillSimulation::TimeDrilling(int code, const MillPoint& from, const MillPoint& to, int depth) {
+  // Over the hole at the rapid rate, down at the feed, out at the rapid rate.
+  m_clock.Rapid(to.X - from.X, to.Y - from.Y, to.Z - from.Z);
+  const int d = std::abs(depth);
+  m_clock.Feed(d, m_interpreter.Modal().F);
+  m_clock.Rapid(0, 0, d);
+  if (code == 82) m_clock.Dwell(m_interpreter.Modal().D);
+  if (code == 83) {
+    // Pecks: out to the top after each and back down to where it stopped.
+    for (int done = kPeckCounts; done < d; done += kPeckCounts) m_clock.Rapid(0, 0, 2 * done);
+  }
 }
 
 bool MillSimulation::DrawFace(int block) {
@@ -351,7 +372,7 @@ bool MillSimulation::DrawFace(int block) {
   std::size_t corners = 0;
   const auto corner = [&] {
     const MillPoint p{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), at.Z};
-    if (corners++ > 0) m_pathLength += Distance(last, p);
+    if (corners++ > 0) AddFeed(Distance(last, p));
     last = p;
     if (m_setup.KeepSegments) m_points.push_back(p);
     Extend(p);

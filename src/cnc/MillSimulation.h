@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cnc/CncProgram.h"
+#include "cnc/CycleTime.h"
 #include "cnc/MillInterpreter.h"
 
 namespace teska::cnc {
@@ -110,6 +111,8 @@ class MillSimulation {
   MillPoint Max() const { return m_max; }
   // Feed moves only, arcs as arcs; counts.
   double PathLength() const { return m_pathLength; }
+  // The estimated machining time of what has run, seconds.
+  double CycleSeconds() const { return m_clock.Seconds(); }
 
  private:
   bool Draw(int block);
@@ -123,6 +126,8 @@ class MillSimulation {
   void Extend(const MillPoint& p) { Extend(p.X, p.Y, p.Z); }
   bool DrawArc(int block, bool clockwise);
   bool DrawFace(int block);
+  void AddFeed(double counts);
+  void TimeDrilling(int code, const MillPoint& from, const MillPoint& to, int depth);
 
   MillSimulation(std::span<const CncBlock> blocks, const std::vector<std::string>& comments,
                  const std::vector<CncPen>& pens, const MillSimulationSetup& setup);
@@ -138,6 +143,7 @@ class MillSimulation {
   MillPoint m_min;
   MillPoint m_max;
   double m_pathLength = 0;
+  CycleClock m_clock;
   int m_pen = 0;            // the pen of the block being drawn
   long long m_strokes = 0;  // face milling strokes drawn
   int m_pointer = 1;

@@ -4,6 +4,7 @@
 
 #include "app/cli/CncCommands.h"
 #include "app/cli/Json.h"
+#include "cnc/CycleTime.h"
 #include "cnc/LatheSimulation.h"
 #include "cnc/MillSimulation.h"
 #include "core/Numbers.h"
@@ -38,6 +39,7 @@ struct Outcome {
   cnc::MillPoint Min;
   cnc::MillPoint Max;
   double PathLength = 0;
+  double CycleSeconds = 0;
 };
 
 int Report(const std::string& path, const Outcome& run, const CommandOptions& options, std::ostream& out,
@@ -55,6 +57,7 @@ int Report(const std::string& path, const Outcome& run, const CommandOptions& op
     document.Set("min", Point(run.Min));
     document.Set("max", Point(run.Max));
     document.Set("pathLength", Json::Number(core::Val(Millimetres(run.PathLength)), 2));
+    document.Set("cycleSeconds", Json::Number(run.CycleSeconds, 1));
     document.Write(out);
   } else {
     const auto describe = [&](const cnc::MillPoint& p) {
@@ -67,7 +70,8 @@ int Report(const std::string& path, const Outcome& run, const CommandOptions& op
     out << "Final position: " << describe(run.Final) << '\n'
         << "Least: " << describe(run.Min) << '\n'
         << "Greatest: " << describe(run.Max) << '\n'
-        << "Feed path: " << Millimetres(run.PathLength) << "mm\n";
+        << "Feed path: " << Millimetres(run.PathLength) << "mm\n"
+        << "Estimated cycle time: " << cnc::CycleTimeText(run.CycleSeconds) << '\n';
   }
   return run.Ended ? kExitDone : kExitFailed;
 }
@@ -96,6 +100,7 @@ int SimulateCncFile(const std::string& path, const CommandOptions& options, std:
     run.Min = AsPoint(simulation.Min());
     run.Max = AsPoint(simulation.Max());
     run.PathLength = simulation.PathLength();
+    run.CycleSeconds = simulation.CycleSeconds();
     return Report(path, run, options, out, err, true);
   }
   cnc::MillSimulation simulation(file.Program, {.FontFolder = ProgramFolder(), .KeepSegments = false});
@@ -107,6 +112,7 @@ int SimulateCncFile(const std::string& path, const CommandOptions& options, std:
   run.Min = simulation.Min();
   run.Max = simulation.Max();
   run.PathLength = simulation.PathLength();
+  run.CycleSeconds = simulation.CycleSeconds();
   return Report(path, run, options, out, err, false);
 }
 

@@ -22,6 +22,7 @@
 #include <numbers>
 
 #include "cnc/CncProgramEditor.h"
+#include "cnc/CycleTime.h"
 #include "core/DeviceKinds.h"
 #include "core/Numbers.h"
 #include "core/Prompts.h"
@@ -195,6 +196,12 @@ MillSimulationView::MillSimulationView(MillGraphicsWindow& window, MillSimulatio
   m_x->setToolTip(QStringLiteral("X"));
   m_y->setToolTip(QStringLiteral("Y"));
   m_z->setToolTip(QStringLiteral("Z"));
+  m_time = new QLabel(this);
+  m_time->setObjectName(QStringLiteral("CycleTime"));
+  m_time->setMinimumWidth(70);
+  m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  m_time->setToolTip(QStringLiteral("Estimated machining time of the blocks run"));
+  bar->addWidget(m_time);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_canvas, 1);
@@ -553,6 +560,7 @@ void MillSimulationView::UpdateControls() {
   m_x->setText(mm(at.X));
   m_y->setText(mm(at.Y));
   m_z->setText(mm(at.Z));
+  m_time->setText(m_simulation ? Q(cnc::CycleTimeText(m_simulation->CycleSeconds())) : QString());
 }
 
 // --- Key and Size ----------------------------------------------------------------------

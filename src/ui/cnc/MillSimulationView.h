@@ -164,6 +164,7 @@ class MillSimulationView : public QWidget {
   QLabel* m_x;
   QLabel* m_y;
   QLabel* m_z;
+  QLabel* m_time;
   QList<QMenu*> m_menus;
   QPointer<QWidget> m_millView;
   cnc::CncProgramEditor* m_mill = nullptr;
