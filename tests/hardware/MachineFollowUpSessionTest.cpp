@@ -10,6 +10,7 @@
 #include "cell/ProjectFiles.h"
 #include "cnc/CncProgramEditor.h"
 #include "cnc/CncWindowControl.h"
+#include "cnc/MillCompiler.h"
 #include "cnc/MillInterpreter.h"
 #include "cnc/MillTestSupport.h"
 #include "core/DeviceKinds.h"
@@ -31,6 +32,26 @@ class MachineFollowUpTest : public teska::testing::SessionTest {
   }
   const hardware::SimulatedMachine::Machine& Sim() {
     return *m_session->Hardware().Machines().Find(static_cast<std::int16_t>(m_mill));
+  }
+
+  // Ticks until the machine no longer executes; the grid rows followed.
+  std::vector<int> RunToEnd() {
+    std::vector<int> rows;
+    for (int tick = 0; tick < 2000; ++tick) {
+      Control().Tick();
+      if (!Control().WholeRowHighlight()) break;
+      if (rows.empty() || rows.back() != Window().CurrentRow()) rows.push_back(Window().CurrentRow());
+    }
+    return rows;
+  }
+  void StartMill(const std::vector<MillRow>& rows) {
+    Start("1:Corvin");
+    m_mill = Install(core::kind::kQuarnMill, 2);
+    Window().SetProgram(teska::testing::MillProgram(rows));
+    Cell().CncMachines.at(static_cast<std::size_t>(Slot())).FileName =
+        (m_folder.Path() / "part.ncm").string();
+    ASSERT_TRUE(cell::ProjectFiles(Cell()).SaveDeviceFile(Window(), false));
+    Control().Tick();
   }
 
   int m_mill = 0;
@@ -88,6 +109,30 @@ TEST_F(MachineFollowUpTest, TheGridFollowsEveryBlockAndTheStatusLineEndsWhereThe
   Control().ToggleOnline();
   Control().Tick();
   EXPECT_EQ(Control().PositionText(), "");
+}
+
+// The program file holds the run program with the drawing program appended
+// after it: streaming the run program sends the drawing program's bytes after
+// its end byte, and the machine must not run them.
+TEST_F(MachineFollowUpTest, TheMachineStopsAtItsProgramsEndByteWithAnotherProgramAfterIt) {
+  StartMill({{.G = 0, .X = 3, .Y = 1.5}, {.G = 1, .X = 6, .Y = 4.5, .Z = 1.5}, {.M = 2}});
+  ASSERT_EQ(Control().Start(false), CncWindowControl::StartOutcome::Sent);
+  RunToEnd();
+  ASSERT_EQ(Control().Start(true), CncWindowControl::StartOutcome::Sent);
+  RunToEnd();
+  EXPECT_FALSE(Sim().Fault) << Sim().FaultText;
+  Control().Tick();
+  EXPECT_EQ(Control().PositionText(), "X 6.000 Y 4.500 Z 21.000 mm");  // the pen's feed height
+
+  // The cached run program, the drawing program behind it in the file.
+  ASSERT_EQ(Control().Start(false), CncWindowControl::StartOutcome::Sent);
+  EXPECT_EQ(RunToEnd(), (std::vector<int>{1, 2, 3}));
+  EXPECT_FALSE(Sim().Fault) << Sim().FaultText;
+  EXPECT_EQ(Sim().Decoder->Taken(), cnc::CompileMill(Window().Program(), {}).Bytes.size());
+  Control().Tick();
+  EXPECT_EQ(Control().PositionText(), "X 6.000 Y 4.500 Z 1.500 mm");
+  EXPECT_EQ(Control().LastStatus()[st::kMoreData], 0);
+  EXPECT_TRUE(m_prompts.Done());
 }
 
 TEST(MachinePositionText, CountsShowAsMillimetresToThreePlaces) {
