@@ -1,6 +1,7 @@
 #include "cnc/CncWindowControl.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "cnc/CncProgramEditor.h"
 #include "core/Clock.h"
@@ -33,6 +34,22 @@ std::string StateText(std::int16_t connection) {
     case conn::kOffline: return " (OFFLINE)";
     default: return "??" + std::to_string(connection) + " ??";
   }
+}
+
+std::string MachinePositionText(const hardware::RobotStatus& status, bool lathe) {
+  // A count is 0.0075 mm: 75 ten-thousandths, rounded to thousandths away
+  // from zero, written without the locale's decimal point.
+  const auto mm = [](std::int16_t counts) {
+    const long tenThousandths = static_cast<long>(counts) * 75;
+    const long thousandths = (std::labs(tenThousandths) + 5) / 10;
+    std::string digits = std::to_string(thousandths % 1000);
+    digits.insert(0, 3 - digits.size(), '0');
+    return std::string(tenThousandths < 0 && thousandths != 0 ? "-" : "") +
+           std::to_string(thousandths / 1000) + "." + digits;
+  };
+  std::string text = "X " + mm(status[st::kCncX]);
+  if (!lathe) text += " Y " + mm(status[st::kCncY]);
+  return text + " Z " + mm(status[st::kCncZ]) + " mm";
 }
 
 // --- Transfer file ---------------------------------------------------------------
@@ -185,6 +202,7 @@ void CncWindowControl::Tick() {
   if (!online || (flags & flag::kPowerOn) != 0) prompts.Close(CncPromptKind::Power, device);
 
   UpdateCaption(StateText(state) + (executing ? " - Executing" : ""));
+  m_positionText = online ? MachinePositionText(m_status, lathe) : std::string();
   Stream(online, executing);
 
   if (online) {

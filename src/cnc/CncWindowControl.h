@@ -100,6 +100,11 @@ struct CncMachineServices {
 // The state texts of the caption.
 std::string StateText(std::int16_t connection);
 
+// The machine's position from its status (entries 11..13, counts of
+// 0.0075 mm) as the window's status line shows it, in millimetres to three
+// places: "X 24.000 Y -1.500 Z 0.000 mm", the lathe without Y.
+std::string MachinePositionText(const hardware::RobotStatus& status, bool lathe);
+
 class CncWindowControl {
  public:
   static constexpr int kTickMs = 500;
@@ -141,6 +146,9 @@ class CncWindowControl {
   const hardware::RobotStatus& LastStatus() const { return m_status; }
   // Whole rows are highlighted while the machine executes, single cells else.
   bool WholeRowHighlight() const { return m_wholeRows; }
+  // The machine's position for the window's status line while it is online
+  // (MachinePositionText), empty otherwise.
+  const std::string& PositionText() const { return m_positionText; }
 
   // --- Run menu ----------------------------------------------------------------
   // "Toggle <name> &Online/Offline": a connected machine goes online or offline.
@@ -173,6 +181,7 @@ class CncWindowControl {
   int m_idleTicks = 0;
   bool m_wasExecuting = false;
   bool m_wholeRows = false;
+  std::string m_positionText;
   int m_ticks = 0;
   std::int64_t m_lastTickMs = 0;
   bool m_ticked = false;

@@ -12,7 +12,7 @@ namespace teska::hardware {
 class CncMachineLink {
  public:
   virtual ~CncMachineLink() = default;
-  // Fills entries 10, 24 and 25 of the machine's status and sets entry 22 to
+  // Fills entries 10 to 13, 24 and 25 of the machine's status and sets entry 22 to
   // online when it was 0. False (status untouched) when no machine answers.
   virtual bool ReadMachineStatus(std::int16_t device, RobotStatus& status) = 0;
   // A command on register 80 or 81, or a value for one of the machine's

@@ -25,6 +25,12 @@ inline constexpr std::size_t kPendant = 23;
 inline constexpr std::size_t kFlags = 24;     // robots: 1 in position; CNC: flag bits
 inline constexpr std::size_t kMoreData = 25;  // CNC: the machine asks for program data
 inline constexpr std::size_t kCncBlock = 10;  // CNC: number of the block being executed
+// CNC: where the machine's axes stand, in counts (0.0075 mm) from where its
+// program started; the lathe has no Y. Entries 11..13 are free on a CNC
+// channel, whose actual values are not axis angles.
+inline constexpr std::size_t kCncX = 11;
+inline constexpr std::size_t kCncY = 12;
+inline constexpr std::size_t kCncZ = 13;
 }  // namespace status
 
 namespace connection {

@@ -34,6 +34,10 @@ void SimulatedMachine::setbuffer(std::int16_t device,
     m.Paused = false;
     m.Aborted = false;
     m.BlockNumber = 0;
+    m.Decoder.emplace(m.IsLathe ? CncStreamKind::Lathe : CncStreamKind::Mill);
+    m.Position = {};
+    m.Fault = false;
+    m.FaultText.clear();
   } else if (m.BlocksReceived == 0 || m.TransferError) {
     m.TransferError = true;
     ++m.BlocksRefused;
@@ -107,14 +111,7 @@ bool SimulatedMachine::ReadMachineStatus(std::int16_t device, RobotStatus& statu
   const auto it = m_machines.find(device);
   if (it == m_machines.end() || !it->second.SetUp) return false;
   Machine& m = it->second;
-  if (m.Executing && !m.Paused) {
-    if (m.Received.empty()) {
-      m.Executing = false;  // the program has run to its end
-    } else {
-      TakeReceived(device, kBytesPerPoll);
-      ++m.BlockNumber;
-    }
-  }
+  if (m.Executing && !m.Paused) Run(m);
   std::int16_t flags = cncflag::kPowerOn;
   if (m.Executing) flags |= cncflag::kExecuting;
   if (m.Paused) flags |= cncflag::kPaused;
@@ -123,8 +120,68 @@ bool SimulatedMachine::ReadMachineStatus(std::int16_t device, RobotStatus& statu
     status[status::kConnection] = connection::kOnline;
   status[status::kFlags] = flags;
   status[status::kCncBlock] = m.BlockNumber;
+  const auto entry = [](std::int32_t counts) {
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(counts, -32768, 32767));
+  };
+  status[status::kCncX] = entry(m.Position.X);
+  status[status::kCncY] = entry(m.Position.Y);
+  status[status::kCncZ] = entry(m.Position.Z);
   status[status::kMoreData] = (m.Executing && m.BlocksReceived > 0 && m.Received.size() < kLowWater) ? 1 : 0;
   return true;
+}
+
+void SimulatedMachine::Stop(Machine& m, std::string fault) {
+  m.Executing = false;
+  m.Paused = false;
+  // Whatever follows the end byte (the last block's padding) is never run,
+  // and nothing of a faulted program is: further blocks are refused until a
+  // new first block.
+  m.Received.clear();
+  m.BlocksReceived = 0;
+  if (!fault.empty()) {
+    m.Fault = true;
+    m.FaultText = std::move(fault);
+    m.Aborted = true;
+  }
+}
+
+void SimulatedMachine::Run(Machine& m) {
+  if (!m.Decoder) {
+    Stop(m, "no program");
+    return;
+  }
+  CncStreamDecoder& decoder = *m.Decoder;
+  if (m.Received.empty()) {
+    // Nothing came in time to go on with: the transfer broke off before the
+    // program's end.
+    Stop(m, "program data ran out before its end byte");
+    return;
+  }
+  std::size_t taken = 0;
+  bool ended = false;
+  while (taken < kBytesPerPoll && taken < m.Received.size()) {
+    const auto event = decoder.Feed(m.Received[taken++]);
+    if (decoder.Failed()) {
+      Stop(m, decoder.Error());
+      return;
+    }
+    if (!event) continue;
+    using Type = CncStreamEvent::Type;
+    if (event->Kind == Type::BlockMarker) {
+      m.BlockNumber = static_cast<std::int16_t>(event->Code);
+      break;
+    }
+    if (event->Kind == Type::End) {
+      ended = true;
+      break;
+    }
+    m.Position = decoder.Position();
+  }
+  if (ended) {
+    Stop(m, {});
+    return;
+  }
+  m.Received.erase(m.Received.begin(), m.Received.begin() + static_cast<std::ptrdiff_t>(taken));
 }
 
 void SimulatedMachine::SendMachineCommand(std::int16_t device, std::int16_t reg, std::int16_t value) {

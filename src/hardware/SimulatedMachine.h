@@ -2,18 +2,23 @@
 // sends (calibration, backlash, lathe record, transfer blocks) per device index
 // and records the order of the calls, so the offline cell and the tests can run
 // every CNC path without a machine. A machine that has been set up answers
-// status polls and commands: it runs a received program by eating a few bytes
-// per poll and asks for more while its queue runs low.
+// status polls and commands: it runs a received program through its stream
+// decoder a few bytes per poll, reports the block it is in and where its axes
+// stand, and asks for more while its queue runs low. It stops at the program's
+// end byte; a stream that does not decode, or that runs out before its end,
+// stops it with a fault (reported as aborted) until the next first block.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/MachineDriver.h"
 #include "hardware/CncMachineLink.h"
+#include "hardware/CncStreamDecoder.h"
 
 namespace teska::hardware {
 
@@ -51,6 +56,14 @@ class SimulatedMachine : public core::MachineDriver, public CncMachineLink {
     bool Paused = false;
     bool Aborted = false;
     std::int16_t BlockNumber = 0;
+    // The program being run, read as the machine consumes it; a first block
+    // starts a fresh one for the machine's kind.
+    std::optional<CncStreamDecoder> Decoder;
+    // Where the axes stand in counts, from 0 where the program started.
+    CncCounts Position;
+    // The program stopped on a stream it could not run; why.
+    bool Fault = false;
+    std::string FaultText;
   };
   struct Command {
     std::int16_t Device = 0;
@@ -59,7 +72,8 @@ class SimulatedMachine : public core::MachineDriver, public CncMachineLink {
     bool operator==(const Command&) const = default;
   };
   // Bytes of program a running machine takes per status poll, and the queue
-  // length below which it asks for the next block.
+  // length below which it asks for the next block. A poll also ends after a
+  // block marker, so every block is reported by at least one poll.
   static constexpr std::size_t kBytesPerPoll = 32;
   static constexpr std::size_t kLowWater = 2 * core::kTransferBlockSize;
   // One entry of the call log; Device is -1 for the calls without a device.
@@ -100,6 +114,9 @@ class SimulatedMachine : public core::MachineDriver, public CncMachineLink {
 
  private:
   Machine& At(std::int16_t device) { return m_machines[device]; }
+  // Runs up to kBytesPerPoll bytes of the queue through the decoder.
+  static void Run(Machine& m);
+  static void Stop(Machine& m, std::string fault);
   void Record(std::string name, std::int16_t device) { m_calls.push_back({std::move(name), device}); }
 
   std::map<std::int16_t, Machine> m_machines;

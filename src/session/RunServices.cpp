@@ -1,8 +1,10 @@
 #include "session/RunServices.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
+#include "cnc/CncProgramEditor.h"
 #include "core/BinaryIo.h"
 #include "core/DeviceKinds.h"
 #include "core/Errors.h"
@@ -116,7 +118,21 @@ bool SimulatedCncPrograms::Load(int cncSlot, const std::string& fileName) {
 bool SimulatedCncPrograms::Send(int cncSlot) {
   const auto slot = static_cast<std::size_t>(cncSlot);
   if (cncSlot < 0 || slot >= m_cell.CncMachines.size() || m_cell.CncMachines[slot].Free != 0) return false;
-  const std::array<std::uint8_t, core::kTransferBlockSize> block{};
+  // A well-formed program the machine can run: a block marker for each block
+  // of the loaded program (as many as one transfer block holds), no moves.
+  std::array<std::uint8_t, core::kTransferBlockSize> block{};
+  const auto* window = slot < m_cell.CncWindows.size() ? m_cell.CncWindows[slot].get() : nullptr;
+  const auto* editor = dynamic_cast<const cnc::CncProgramEditor*>(window);
+  const int rows =
+      std::clamp(editor ? editor->RowCount() : 1, 1, static_cast<int>((core::kTransferBlockSize - 2) / 4));
+  std::size_t at = 0;
+  block[at++] = 192;
+  for (int n = 1; n <= rows; ++n) {
+    for (const std::uint8_t b :
+         {std::uint8_t{224}, std::uint8_t{16}, static_cast<std::uint8_t>(n), std::uint8_t{0}})
+      block[at++] = b;
+  }
+  block[at] = 255;
   m_machines.setbuffer(m_cell.CncMachines[slot].EntryIndex, block, 1);
   return true;
 }

@@ -78,9 +78,9 @@ class CellRobotRun : public robots::RobotRunLink {
 // "Start <l> Program" until the mill and lathe compilers exist: the program
 // file is loaded into the machine's CNC window as a device file is (its tag
 // must be the machine's), and the simulated machine, the only one this
-// program drives, is handed one empty first block, which starts its program
-// run. The statement asks for it only once the machine reports itself
-// connected.
+// program drives, is handed one first block holding a block marker for each
+// block of the program, which starts its program run. The statement asks for it only once the machine reports
+// itself connected.
 class SimulatedCncPrograms : public CncPrograms {
  public:
   SimulatedCncPrograms(core::Workcell& cell, hardware::SimulatedMachine& machines)

@@ -39,10 +39,21 @@ class CncWindowControlTest : public teska::testing::SessionTest {
     const auto names = Machine().CallNames();
     return static_cast<int>(std::count(names.begin(), names.end(), "setbuffer"));
   }
-  // A compiled-program file of n bytes counting 1, 2, 3, ….
-  std::filesystem::path ByteFile(std::size_t n) {
-    core::Bytes bytes(n);
-    std::iota(bytes.begin(), bytes.end(), std::uint8_t{1});
+  // A compiled program of the given number of blocks, each a block marker and
+  // k interpolation chunks, in the bytes both the mill and the lathe read.
+  static core::Bytes Program(int blocks, int k) {
+    core::Bytes bytes = {192};
+    for (int b = 1; b <= blocks; ++b) {
+      bytes.insert(bytes.end(),
+                   {224, 16, static_cast<std::uint8_t>(b & 0xFF), static_cast<std::uint8_t>(b >> 8)});
+      for (int c = 0; c < k; ++c) bytes.insert(bytes.end(), {0, 255, 128});
+    }
+    bytes.push_back(255);
+    return bytes;
+  }
+  // A compiled-program file holding Program(blocks, k).
+  std::filesystem::path ProgramFile(int blocks, int k) {
+    const core::Bytes bytes = Program(blocks, k);
     const auto path = m_folder.Path() / "stream.bin";
     core::WriteFileAtomically(path, bytes);
     return path;
@@ -125,8 +136,10 @@ TEST_F(CncWindowControlTest, WithoutModulesTheMachineReadsNotConnected) {
 
 TEST_F(CncWindowControlTest, GridFollowsTheExecutingBlockAndStreamsTheWholeFile) {
   StartMill();
-  for (int i = 0; i < 9; ++i) Window().InsertAfterCurrent();
-  ASSERT_TRUE(Control().BeginTransfer(ByteFile(3 * 256 + 100), 0));
+  for (int i = 0; i < 39; ++i) Window().InsertAfterCurrent();
+  // 36 blocks of 28 bytes: four transfer blocks, the last one padded; each
+  // tick's poll reaches the next block.
+  ASSERT_TRUE(Control().BeginTransfer(ProgramFile(36, 8), 0));
   EXPECT_EQ(Blocks(), 1);
   EXPECT_NE(TransferFile(), 0);
   int gridChanges = 0;
@@ -173,7 +186,7 @@ TEST(CncTransferFile, TheLastBlockIsPaddedWithZeros) {
 
 TEST_F(CncWindowControlTest, AbortedProgramIsReportedOnceAndItsIdleTransferClosesAfterTenTicks) {
   StartMill();
-  ASSERT_TRUE(Control().BeginTransfer(ByteFile(64 * 256), 0));
+  ASSERT_TRUE(Control().BeginTransfer(ProgramFile(100, 50), 0));
   Control().Tick();
   ASSERT_TRUE(Sim().Executing);
   m_session->Io().SendCncCommand(static_cast<std::int16_t>(m_mill), 80, 4);
@@ -200,7 +213,7 @@ TEST_F(CncWindowControlTest, MachineLeavingOnlineMidStreamClosesTheTransferAtThe
   for (const auto& [name, drop] : drops) {
     SCOPED_TRACE(name);
     StartMill();
-    ASSERT_TRUE(Control().BeginTransfer(ByteFile(64 * 256), 0));
+    ASSERT_TRUE(Control().BeginTransfer(ProgramFile(100, 50), 0));
     Control().Tick();
     drop();
     const int sent = Blocks();
@@ -212,7 +225,7 @@ TEST_F(CncWindowControlTest, MachineLeavingOnlineMidStreamClosesTheTransferAtThe
 
 TEST_F(CncWindowControlTest, AFileThatShrinksUnderTheTransferEndsItWithoutAPartBlock) {
   StartMill();
-  const auto path = ByteFile(64 * 256);
+  const auto path = ProgramFile(100, 50);
   ASSERT_TRUE(Control().BeginTransfer(path, 0));
   std::filesystem::resize_file(path, 300);
   const int sent = Blocks();
@@ -223,7 +236,7 @@ TEST_F(CncWindowControlTest, AFileThatShrinksUnderTheTransferEndsItWithoutAPartB
 
 TEST_F(CncWindowControlTest, StoppingAllDevicesEndsTheTransfer) {
   StartMill();
-  ASSERT_TRUE(Control().BeginTransfer(ByteFile(64 * 256), 0));
+  ASSERT_TRUE(Control().BeginTransfer(ProgramFile(100, 50), 0));
   Control().Tick();
   m_session->Io().StopDevices(false);
   m_prompts.Expect("Quarn Mill program has been aborted");
@@ -240,7 +253,7 @@ TEST_F(CncWindowControlTest, APausedLatheRaisesThePausePromptUntilItContinues) {
   m_mill = Install(core::kind::kQuarnLathe, 3);
   auto& prompts = m_session->HeadlessMachinePrompts();
   const auto d = static_cast<std::int16_t>(m_mill);
-  ASSERT_TRUE(Control().BeginTransfer(ByteFile(64 * 256), 0));
+  ASSERT_TRUE(Control().BeginTransfer(ProgramFile(100, 50), 0));
   m_session->Io().SendCncCommand(d, 80, 6);
   Ticks(2);
   EXPECT_TRUE(prompts.IsOpen(cnc::CncPromptKind::Pause, d));
@@ -301,7 +314,7 @@ TEST_F(CncWindowControlTest, StartSendsTheCompiledCopyAndRefusesWhileExecuting) 
   EXPECT_TRUE(std::equal(run.begin(), run.end(), received.begin()));
 
   // Running now (a first block starts the simulated program): refused.
-  WriteProgramFile("part.ncm", core::Bytes(2000, 1), {});
+  WriteProgramFile("part.ncm", Program(100, 50), {});
   ASSERT_EQ(Control().Start(false), CncWindowControl::StartOutcome::Sent);
   m_prompts.Expect("QUARN MILL is already Executing");
   EXPECT_EQ(Control().Start(false), CncWindowControl::StartOutcome::AlreadyExecuting);

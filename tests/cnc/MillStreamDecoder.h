@@ -1,14 +1,15 @@
-// Reads a compiled mill program back the way the machine would: follows the
-// direction bits and adds up every move, so that tests can compare where the
-// stream takes the machine with where the interpreter says it is. Written from
-// the byte layouts alone; it shares nothing with the compiler.
+// Reads a compiled mill program back the way the machine does, through the
+// simulated machine's own decoder, and groups what it finds by block so that
+// tests can compare where the stream takes the machine with where the
+// interpreter says it is. The decoder is written from the byte layouts alone;
+// it shares nothing with the compiler.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "hardware/CncStreamDecoder.h"
 
 namespace teska::testing {
 
@@ -50,122 +51,55 @@ struct DecodedStream {
   DecodedPoint End;
 };
 
-inline int PatternCount(int byte) {
-  switch (byte) {
-    case 0: return 0;
-    case 128: return 1;
-    case 136: return 2;
-    case 164: return 3;
-    case 170: return 4;
-    case 234: return 5;
-    case 238: return 6;
-    case 254: return 7;
-    case 255: return 8;
-    default: return -1;
-  }
-}
-
 inline DecodedStream DecodeMillStream(const std::vector<std::uint8_t>& bytes) {
+  using Type = hardware::CncStreamEvent::Type;
   DecodedStream out;
-  const auto fail = [&](std::string why) {
-    out.Error = std::move(why);
-    return out;
-  };
-  if (bytes.empty() || bytes.front() != 192) return fail("no start byte");
-  std::size_t at = 1;
-  const auto need = [&](std::size_t n) { return at + n <= bytes.size(); };
-  const auto word = [&]() {
-    const int w = bytes[at] | (bytes[at + 1] << 8);
-    at += 2;
-    return w;
-  };
-  int xs = -1, ys = -1, zs = -1;  // all negative at start
+  const hardware::CncDecodedStream decoded = hardware::DecodeCncStream(hardware::CncStreamKind::Mill, bytes);
   DecodedPoint p;
   out.Blocks.push_back({});
-  const auto move = [&](int dx, int dy, int dz) {
-    p.X += xs * dx;
-    p.Y += ys * dy;
-    p.Z += zs * dz;
-    out.Blocks.back().Points.push_back(p);
-    out.Blocks.back().End = p;
-  };
-  for (;;) {
-    if (!need(1)) return fail("no end byte");
-    const int b = bytes[at++];
-    if (b == 255) break;
+  for (const hardware::CncStreamEvent& e : decoded.Events) {
     DecodedBlock& block = out.Blocks.back();
-    if (b >= 128 && b <= 135) {
-      xs = (b & 4) ? 1 : -1;
-      ys = (b & 2) ? 1 : -1;
-      zs = (b & 1) ? 1 : -1;
-      block.Directions.push_back(b);
-    } else if (b == 16) {
-      if (!need(6)) return fail("short rapid");
-      const int dx = word(), dy = word(), dz = word();
-      if (dx == 0 && dy == 0) block.Rapids.push_back(dz);
-      move(dx, dy, dz);
-    } else if (b == 64 || b == 65 || b == 66) {
-      if (!need(2)) return fail("short feed");
-      const int d = word();
-      if (b == 64) block.FeedZ.push_back(d);
-      move(b == 65 ? d : 0, b == 66 ? d : 0, b == 64 ? d : 0);
-    } else if (b == 0) {
-      if (!need(2)) return fail("short chunk");
-      const int x = PatternCount(bytes[at]);
-      const int y = PatternCount(bytes[at + 1]);
-      at += 2;
-      if (x < 0 || y < 0) return fail("bad step pattern");
-      block.Chunks.push_back({x, y});
-      move(x, y, 0);
-    } else if (b == 136) {
-      if (!need(1)) return fail("short dwell");
-      block.Dwells.push_back(bytes[at++]);
-    } else if (b == 224) {
-      if (!need(1)) return fail("short command");
-      DecodedCommand c;
-      c.Code = bytes[at++];
-      int operands = 0;
-      bool words = false;
-      switch (c.Code) {
-        case 1:
-        case 2:
-        case 12:
-        case 13:
-        case 14:
-        case 15: operands = 1; break;
-        case 3:
-        case 4:
-        case 5:
-        case 10:
-        case 17:
-        case 18: break;
-        case 7:
-          operands = 2;
-          words = true;
-          break;
-        case 16:
-          operands = 1;
-          words = true;
-          break;
-        default: return fail("unknown command " + std::to_string(c.Code));
-      }
-      for (int k = 0; k < operands; ++k) {
-        if (!need(words ? 2 : 1)) return fail("short command operand");
-        c.Operands.push_back(words ? word() : bytes[at++]);
-      }
-      if (c.Code == 16) {
+    const auto moved = [&] {
+      p.X += e.Move.X;
+      p.Y += e.Move.Y;
+      p.Z += e.Move.Z;
+      block.Points.push_back(p);
+      block.End = p;
+    };
+    switch (e.Kind) {
+      case Type::Direction: block.Directions.push_back(e.Code); break;
+      case Type::BlockMarker: {
         DecodedBlock next;
-        next.Block = c.Operands[0];
+        next.Block = e.Code;
         next.End = p;
         out.Blocks.push_back(next);
-      } else {
-        block.Commands.push_back(c);
+        break;
       }
-    } else {
-      return fail("unknown byte " + std::to_string(b));
+      case Type::Rapid:
+        if (e.Operands[0] == 0 && e.Operands[1] == 0) block.Rapids.push_back(e.Operands[2]);
+        moved();
+        break;
+      case Type::Feed:
+        if (e.Code == 64) block.FeedZ.push_back(e.Operands[0]);
+        moved();
+        break;
+      case Type::Chunk:
+        block.Chunks.push_back({e.Operands[0], e.Operands[1]});
+        moved();
+        break;
+      case Type::Dwell: block.Dwells.push_back(e.Code); break;
+      case Type::Command: block.Commands.push_back({e.Code, e.Operands}); break;
+      default: break;
     }
   }
-  if (at != bytes.size()) return fail("bytes after the end");
+  if (!decoded.Ok()) {
+    out.Error = decoded.Error;
+    return out;
+  }
+  if (decoded.Trailing != 0) {
+    out.Error = "bytes after the end";
+    return out;
+  }
   out.End = p;
   out.Valid = true;
   return out;

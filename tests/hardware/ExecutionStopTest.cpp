@@ -32,8 +32,19 @@ class CellStopTest : public teska::testing::HardwareTest {
     int entry = -1;
     ASSERT_TRUE(m_cell.InstallDevice(kind, entry));
   }
+  // Eight blocks, each moving +64 counts on X and Y in eight chunks.
   void StartMillProgram() {
     std::array<std::uint8_t, core::kTransferBlockSize> block{};
+    std::size_t at = 0;
+    const auto put = [&](std::initializer_list<std::uint8_t> bytes) {
+      for (const std::uint8_t b : bytes) block[at++] = b;
+    };
+    put({192, 134});
+    for (std::uint8_t n = 1; n <= 8; ++n) {
+      put({224, 16, n, 0});
+      for (int c = 0; c < 8; ++c) put({0, 255, 255});
+    }
+    put({255});
     m_machine.setbuffer(2, block, -1);
   }
 
@@ -116,9 +127,11 @@ TEST_F(CellStopTest, CncMachineReadsAsConnectedAndRunsItsProgram) {
   EXPECT_EQ(s[st::kCncBlock], 1);
   m_io.SendCncCommand(2, 80, 8);
   for (int i = 0; i < 10; ++i) m_io.ReadRobotStatus(2, s);
-  // 256 bytes at 32 a poll: the program has run out.
+  // A block a poll: the program has run to its end byte.
   EXPECT_EQ(s[st::kFlags], hardware::cncflag::kPowerOn);
   EXPECT_EQ(s[st::kCncBlock], 8);
+  EXPECT_EQ(s[st::kCncX], 8 * 64);
+  EXPECT_EQ(s[st::kCncY], 8 * 64);
 
   // The emergency stop aborts a running machine.
   StartMillProgram();

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <fstream>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "core/DeviceKinds.h"
 #include "core/IniFile.h"
@@ -176,4 +178,172 @@ TEST(SimulatedMachineTest, IdentityNamesTheMachineAndCarriesAChecksumOfItsText) 
   for (const char c : id.Description) sum += static_cast<std::uint8_t>(c);
   for (const char c : id.EpromVersion) sum += static_cast<std::uint8_t>(c);
   EXPECT_EQ(id.Checksum, static_cast<std::uint16_t>(sum));
+}
+
+namespace {
+
+using hardware::RobotStatus;
+namespace st = hardware::status;
+namespace flag = hardware::cncflag;
+
+// A set-up machine at device 1 (a lathe when asked) being sent a program:
+// the first 256 bytes as the first block, the rest as following blocks, the
+// last one padded with zeros.
+class MachineRunTest : public ::testing::Test {
+ protected:
+  void SetUp(bool lathe) {
+    if (lathe) {
+      m_machine.SetLatheCalib(1, LatheRecord{});
+    } else {
+      m_machine.setcalib(1, 0, 0, 0, 0);
+    }
+  }
+  // Sends the first block; the following ones go out, as the program window
+  // sends them, when a poll asks for more (at most `blocks` in all).
+  void Send(const std::vector<std::uint8_t>& program, std::size_t blocks = 99) {
+    m_program = program;
+    m_sent = 0;
+    m_blocks = blocks;
+    SendNext();
+  }
+  void SendNext() {
+    const std::size_t at = m_sent * core::kTransferBlockSize;
+    if (at >= m_program.size() || m_sent >= m_blocks) return;
+    std::array<std::uint8_t, core::kTransferBlockSize> block{};
+    std::copy(m_program.begin() + static_cast<std::ptrdiff_t>(at),
+              m_program.begin() + static_cast<std::ptrdiff_t>(std::min(m_program.size(), at + block.size())),
+              block.begin());
+    m_machine.setbuffer(1, block, m_sent == 0 ? -1 : 0);
+    ++m_sent;
+  }
+  RobotStatus Poll() {
+    RobotStatus s{};
+    EXPECT_TRUE(m_machine.ReadMachineStatus(1, s));
+    if (s[st::kMoreData] != 0) SendNext();
+    return s;
+  }
+  // Polls until the machine stops executing (at most 1000 polls); the block
+  // numbers it reported on the way, each once.
+  std::vector<int> RunToStop() {
+    std::vector<int> blocks;
+    for (int i = 0; i < 1000; ++i) {
+      const RobotStatus s = Poll();
+      if ((s[st::kFlags] & flag::kExecuting) == 0) break;
+      if (blocks.empty() || blocks.back() != s[st::kCncBlock]) blocks.push_back(s[st::kCncBlock]);
+    }
+    return blocks;
+  }
+  const SimulatedMachine::Machine& Sim() { return *m_machine.Find(1); }
+
+  SimulatedMachine m_machine;
+  std::vector<std::uint8_t> m_program;
+  std::size_t m_sent = 0;
+  std::size_t m_blocks = 0;
+};
+
+// A mill program of n blocks, each moving +8 X and +8 Y counts in k chunks.
+std::vector<std::uint8_t> MillProgram(int n, int k) {
+  std::vector<std::uint8_t> p = {192, 134};
+  for (int b = 1; b <= n; ++b) {
+    p.insert(p.end(), {224, 16, static_cast<std::uint8_t>(b), 0});
+    for (int c = 0; c < k; ++c) p.insert(p.end(), {0, 255, 255});
+  }
+  p.push_back(255);
+  return p;
+}
+
+}  // namespace
+
+TEST_F(MachineRunTest, RunsTheProgramBlockByBlockAndStopsAtItsEndByte) {
+  SetUp(false);
+  // Long enough for several following blocks; a short block (one chunk) is
+  // still reported on its own poll.
+  std::vector<std::uint8_t> program = MillProgram(40, 10);
+  Send(program);
+  RobotStatus s = Poll();
+  EXPECT_EQ(s[st::kFlags], flag::kPowerOn | flag::kExecuting);
+  EXPECT_EQ(s[st::kCncBlock], 1);
+  EXPECT_EQ(s[st::kMoreData], 1);
+  std::vector<int> expected(40);
+  std::iota(expected.begin(), expected.end(), 1);
+  std::vector<int> seen = {1};
+  const std::vector<int> rest = RunToStop();
+  seen.insert(seen.end(), rest.begin() + (rest.front() == 1 ? 1 : 0), rest.end());
+  EXPECT_EQ(seen, expected);
+  s = Poll();
+  EXPECT_EQ(s[st::kFlags], flag::kPowerOn);
+  EXPECT_EQ(s[st::kMoreData], 0);
+  EXPECT_EQ(s[st::kCncBlock], 40);
+  EXPECT_EQ(s[st::kCncX], 40 * 10 * 8);
+  EXPECT_EQ(s[st::kCncY], 40 * 10 * 8);
+  EXPECT_EQ(s[st::kCncZ], 0);
+  EXPECT_FALSE(Sim().Fault);
+  EXPECT_EQ(m_sent, (program.size() + 255) / 256);
+  // The padding after the end byte was never taken as program.
+  EXPECT_TRUE(Sim().Received.empty());
+  EXPECT_EQ(Sim().Decoder->Taken(), program.size());
+}
+
+TEST_F(MachineRunTest, AStreamThatDoesNotDecodeStopsTheMachineUntilANewProgram) {
+  struct Case {
+    const char* Name;
+    std::vector<std::uint8_t> Program;
+    std::size_t Blocks;
+  };
+  std::vector<std::uint8_t> cutShort = MillProgram(40, 10);
+  const std::vector<Case> cases = {
+      {"garbage", std::vector<std::uint8_t>(2000, 1), 99},
+      {"unknown byte mid-program",
+       [] {
+         auto p = MillProgram(3, 2);
+         p[20] = 7;
+         return p;
+       }(),
+       99},
+      {"zero block", std::vector<std::uint8_t>(256, 0), 99},
+      // The transfer stops after its second block: the program never gets to
+      // its end byte.
+      {"transfer broken off", cutShort, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetUp(false);
+    Send(c.Program, c.Blocks);
+    RunToStop();
+    EXPECT_TRUE(Sim().Fault);
+    EXPECT_FALSE(Sim().FaultText.empty());
+    // Stays stopped: polls, and blocks that follow, start nothing.
+    std::array<std::uint8_t, core::kTransferBlockSize> more{};
+    std::copy_n(MillProgram(2, 1).begin(), 13, more.begin());
+    m_machine.setbuffer(1, more, 0);
+    for (int i = 0; i < 5; ++i) {
+      const RobotStatus s = Poll();
+      EXPECT_EQ(s[st::kFlags], flag::kPowerOn | flag::kAborted);
+      EXPECT_EQ(s[st::kMoreData], 0);
+    }
+    EXPECT_TRUE(Sim().Received.empty());
+    // A new program runs again.
+    Send(MillProgram(2, 1));
+    RunToStop();
+    EXPECT_FALSE(Sim().Fault);
+    EXPECT_EQ(Poll()[st::kFlags], flag::kPowerOn);
+  }
+}
+
+TEST_F(MachineRunTest, ALatheReadsItsOwnLayoutAndReportsXAndZ) {
+  SetUp(true);
+  // Rapid +(100, 50), tool change, X feed -10, threading pass +Z 200.
+  Send({192, 224, 16, 1, 0,   131, 16, 100, 0,   50, 0,   224, 16, 2,
+        0,   224, 11, 3, 128, 65,  10, 0,   131, 67, 200, 0,   255});
+  EXPECT_EQ(RunToStop(), (std::vector<int>{1, 2}));
+  const RobotStatus s = Poll();
+  EXPECT_FALSE(Sim().Fault) << Sim().FaultText;
+  EXPECT_EQ(s[st::kCncX], 90);
+  EXPECT_EQ(s[st::kCncY], 0);
+  EXPECT_EQ(s[st::kCncZ], 250);
+  // The same bytes are not a mill program (its rapid has three words).
+  SetUp(false);
+  Send({192, 131, 16, 100, 0, 50, 0, 255});
+  RunToStop();
+  EXPECT_TRUE(Sim().Fault);
 }

@@ -2,6 +2,7 @@
 // program, cell entry, the grid's keys, the Edit menu and undo.
 #include "ui/cnc/CncView.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QtTest>
 
@@ -22,6 +23,7 @@ class CncViewTest : public QObject {
   void gridsShowTheMachinesLayouts();
   void keysEditTheProgramAndUndoIt();
   void editMenuCutsAndPastesSelectedRows();
+  void machineStatusLineSitsUnderTheGrid();
 };
 
 namespace {
@@ -188,6 +190,35 @@ void CncViewTest::editMenuCutsAndPastesSelectedRows() {
   QCOMPARE(QString::fromStdString(mill.Comment(2)), QStringLiteral("row 2"));
   QCOMPARE(mill.RowCount(), 3);
   cell.ProjectModified = false;
+}
+
+void CncViewTest::machineStatusLineSitsUnderTheGrid() {
+  testing::TempFolder dir;
+  auto w = testing::StartDesktop(dir);
+  QVERIFY(w);
+  core::Workcell& cell = w->Cell();
+  cnc::CncProgramEditor& mill = Install(cell, core::kind::kQuarnMill);
+  ui::CncView* view = ViewOf(*w, mill);
+  QVERIFY(view);
+  // No machine answers on this desktop: no status line.
+  QTest::qWait(600);
+  QVERIFY(view->MachineStatus().isEmpty());
+  const int fullHeight = view->viewport()->height();
+
+  view->SetMachineStatus(QStringLiteral("X 1.500 Y 0.000 Z -3.000 mm"));
+  auto* line = view->findChild<QLabel*>(QStringLiteral("machineStatus"));
+  QVERIFY(line);
+  QCOMPARE(line->text(), QStringLiteral("X 1.500 Y 0.000 Z -3.000 mm"));
+  QVERIFY(!line->isHidden());
+  QCOMPARE(view->MachineStatus(), line->text());
+  // Under the rows, not over them.
+  QVERIFY(view->viewport()->height() < fullHeight);
+  QVERIFY(line->geometry().top() > view->viewport()->geometry().bottom());
+
+  view->SetMachineStatus({});
+  QVERIFY(line->isHidden());
+  QVERIFY(view->MachineStatus().isEmpty());
+  QCOMPARE(view->viewport()->height(), fullHeight);
 }
 
 QTEST_MAIN(CncViewTest)

@@ -107,6 +107,7 @@ void CncWindowTicker::Tick() {
   }
   if (control != m_bound.lock()) Bind(control);
   control->Tick();
+  if (auto* view = qobject_cast<CncView*>(m_grid.data())) view->SetMachineStatus(Q(control->PositionText()));
 }
 
 void CncWindowTicker::ShowGrid(const cnc::CncWindowControl& control) {

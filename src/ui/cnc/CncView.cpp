@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 
 #include "cnc/CncGrid.h"
@@ -127,6 +128,44 @@ void CncView::ApplySettings() {
   const int number = fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 8;
   const int value = fontMetrics().horizontalAdvance(QStringLiteral("-000.00")) + 10;
   for (int c = 0; c < m_editor->ColumnCount() - 1; ++c) setColumnWidth(c, c == 0 ? number : value);
+}
+
+// --- Machine status line ------------------------------------------------------------
+
+void CncView::SetMachineStatus(const QString& text) {
+  if (m_machineStatus == nullptr) {
+    if (text.isEmpty()) return;
+    m_machineStatus = new QLabel(this);
+    m_machineStatus->setObjectName(QStringLiteral("machineStatus"));
+    m_machineStatus->setAutoFillBackground(true);
+    m_machineStatus->setContentsMargins(4, 1, 4, 1);
+  }
+  if (m_machineStatus->text() == text && m_machineStatus->isHidden() == text.isEmpty()) return;
+  m_machineStatus->setText(text);
+  m_machineStatus->setVisible(!text.isEmpty());
+  updateGeometries();
+}
+
+QString CncView::MachineStatus() const {
+  return m_machineStatus && !m_machineStatus->isHidden() ? m_machineStatus->text() : QString();
+}
+
+// The table lays out its headers in the viewport margins; the status line
+// takes a strip under the viewport.
+void CncView::updateGeometries() {
+  QTableView::updateGeometries();
+  PlaceMachineStatus();
+}
+
+void CncView::PlaceMachineStatus() {
+  const bool shown = m_machineStatus != nullptr && !m_machineStatus->isHidden();
+  const int height = shown ? m_machineStatus->sizeHint().height() : 0;
+  const QMargins margins = viewportMargins();
+  if (margins.bottom() != height) setViewportMargins(margins.left(), margins.top(), margins.right(), height);
+  if (!shown) return;
+  const QRect grid = viewport()->geometry();
+  m_machineStatus->setGeometry(0, grid.bottom() + 1, width(), height);
+  m_machineStatus->raise();
 }
 
 void CncView::SyncCurrentCell() {

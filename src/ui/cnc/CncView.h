@@ -11,6 +11,7 @@
 
 #include "cnc/CncProgramEditor.h"
 
+class QLabel;
 class QMenu;
 
 namespace teska::core {
@@ -53,6 +54,10 @@ class CncView : public QTableView {
   void Refresh();
   // Font and colours from the display settings ("Resize").
   void ApplySettings();
+  // The machine's status line under the grid (its position while online);
+  // an empty text hides the line.
+  void SetMachineStatus(const QString& text);
+  QString MachineStatus() const;
 
  signals:
   // The program changed (the caption shows the modified flag).
@@ -63,13 +68,16 @@ class CncView : public QTableView {
   void keyPressEvent(QKeyEvent* event) override;
   // QAbstractItemView
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void updateGeometries() override;
 
  private:
   void SyncCurrentCell();
+  void PlaceMachineStatus();
 
   cnc::CncProgramEditor* m_editor;
   core::Workcell* m_cell;
   CncGridModel* m_model;
+  QLabel* m_machineStatus = nullptr;
   bool m_syncing = false;
 };
 
