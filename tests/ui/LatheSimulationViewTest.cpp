@@ -200,8 +200,12 @@ void LatheSimulationViewTest::startOffline_turnsTheBarAndLinksThePictureToTheGri
   if (const QByteArray shots = qgetenv("TESKA_SCREENSHOT_DIR"); !shots.isEmpty()) {
     QTest::mouseClick(view.Canvas(), Qt::LeftButton, {},
                       view.Pixel(LatheCounts(12 + half), LatheCounts(48 + half)).toPoint());
-    w->LatheSimulation()->parentWidget()->resize(900, 520);
+    w->resize(1100, 820);
+    lathe.Child->setGeometry(0, 0, 700, 330);
+    w->ChildOf(w->LatheGraphics())->setGeometry(0, 330, 1000, 430);
     QTest::qWait(50);
+    QTest::mouseClick(view.Canvas(), Qt::LeftButton, {},
+                      view.Pixel(LatheCounts(12 + half), LatheCounts(48 + half)).toPoint());
     QVERIFY(w->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath("lathe-graphical-execution.png")));
   }
 
