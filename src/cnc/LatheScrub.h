@@ -52,10 +52,17 @@ class LatheScrub : public ScrubSteps<LathePoint> {
   std::vector<Stock> m_stock;  // one per step
 };
 
-// The segment of the first `count` nearest to (x, z), in counts, when it lies
-// within `tolerance` of it; x is the distance from the axis (the picture is
-// symmetric, so either side of the axis hits). The latest drawn wins a tie.
-// A profile run's passes are taken as lines from their start to their end.
+// The points (X, Z in counts) segment i of a run is drawn through: the ends
+// of a rapid, line, thread or bore, points along an arc, and a profile run's
+// pass along its pass table (the finishing pass along the outline), one point
+// per grid cell.
+std::vector<LathePoint> LatheSegmentPath(const LatheSimulation& simulation, std::size_t index);
+// The segment of the first `count` nearest to (x, z), in counts, when its path
+// lies within `tolerance` of it; x is the distance from the axis (the picture
+// is symmetric, so either side of the axis hits). The latest drawn wins a tie.
+std::optional<std::size_t> NearestLatheSegment(const LatheSimulation& simulation, std::size_t count, double x,
+                                               double z, double tolerance);
+// The same over segments without a run: a pass is taken as a line.
 std::optional<std::size_t> NearestLatheSegment(std::span<const LatheSegment> segments, std::size_t count,
                                                double x, double z, double tolerance);
 

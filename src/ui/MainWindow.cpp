@@ -1009,9 +1009,10 @@ bool MainWindow::UserMayClose(core::WindowModel& window) {
       return false;
     case core::WindowKind::CncGraphics:
       // The window hides; its run waits for the next Start.
-      if (MillSimulationView* view = MillSimulation()) view->Pause();
       if (&window == m_latheGraphics.get()) {
         if (LatheSimulationView* view = LatheSimulation()) view->Pause();
+      } else if (MillSimulationView* view = MillSimulation()) {
+        view->Pause();
       }
       return true;
     case core::WindowKind::CueCard:

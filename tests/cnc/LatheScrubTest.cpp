@@ -140,3 +140,30 @@ TEST(LatheScrubTest, NearestSegmentHitsLinesAndArcsOnBothSidesOfTheAxis) {
     EXPECT_EQ(cnc::NearestLatheSegment(segments, c.Count, c.X, c.Z, 10), c.Expected) << c.What;
   }
 }
+
+TEST(LatheScrubTest, AProfileRunsPassesAreDrawnAlongTheirPassTables) {
+  // A 10 mm spigot 30 mm long on a 15 mm bar: ten roughing passes of tool 1,
+  // then the finishing pass along the outline.
+  const cnc::CncProgram program = LatheProgram(
+      {{.G = 25, .T = 1}, {.G = 0, .X = 10, .Z = 60.3}, {.G = 1, .Z = 30}, {.G = 1, .X = 12}, {.M = 2}});
+  cnc::LatheSimulation simulation(program, {});
+  ASSERT_TRUE(simulation.Run()) << simulation.Failure();
+  const auto& segments = simulation.Segments();
+  ASSERT_EQ(segments.size(), 11u);
+  const int z = LatheCounts(45);
+  const auto xAt = [&](std::size_t i) {
+    for (const cnc::LathePoint& p : cnc::LatheSegmentPath(simulation, i)) {
+      if (std::abs(p.Z - z) <= 7) return p.X;
+    }
+    return -1;
+  };
+  // The outermost pass first, the innermost last, then the outline.
+  EXPECT_EQ(xAt(0), simulation.ProfilePass(1, 10, z));
+  EXPECT_EQ(xAt(9), simulation.ProfilePass(1, 1, z));
+  EXPECT_EQ(xAt(10), LatheCounts(10));
+  // Where the outline steps up at 30 mm the finishing pass follows it, so a
+  // point on the spigot hits the finish, not the straight line of its ends.
+  EXPECT_EQ(cnc::NearestLatheSegment(simulation, segments.size(), LatheCounts(10), z, 10), 10u);
+  EXPECT_EQ(cnc::NearestLatheSegment(simulation, segments.size(), simulation.ProfilePass(1, 1, z), z, 10),
+            9u);
+}

@@ -48,7 +48,6 @@ constexpr double kToolRoom = 2000;
 constexpr double kCountsPerMm = 400.0 / 3.0;
 constexpr double kCellCounts = kCountsPerMm / 10;
 constexpr double kTan55 = 1.4281480067421144;
-constexpr int kArcPieces = 32;
 
 const QColor kBackground(255, 255, 255);
 const QColor kStock(192, 192, 192);
@@ -76,23 +75,13 @@ QString Millimetres(double counts) {
 
 bool DepthOfCutWarning(const std::string& text) { return text.rfind("Depth Of Cut", 0) == 0; }
 
-// The points (X, Z in counts) a segment is drawn through.
-std::vector<QPointF> Path(const cnc::LatheSegment& s) {
-  std::vector<QPointF> points;
-  if (s.Kind != cnc::LatheSegmentKind::Arc) {
-    points = {{static_cast<double>(s.Start.X), static_cast<double>(s.Start.Z)},
-              {static_cast<double>(s.End.X), static_cast<double>(s.End.Z)}};
-    return points;
-  }
-  const double r = std::hypot(s.Start.X - s.CentreX, s.Start.Z - s.CentreZ);
-  const double side = s.Start.X >= s.CentreX ? 1 : -1;
-  for (int i = 0; i <= kArcPieces; ++i) {
-    const double z = s.Start.Z + (s.End.Z - s.Start.Z) * i / static_cast<double>(kArcPieces);
-    const double dz = std::clamp(z - s.CentreZ, -r, r);
-    const double x = i == kArcPieces ? s.End.X : s.CentreX + side * std::sqrt(std::max(0.0, r * r - dz * dz));
-    points.emplace_back(x, z);
-  }
-  return points;
+// The pixels a segment of the run is drawn through.
+template <typename ToPixel>
+QPolygonF PathPixels(const cnc::LatheSimulation& simulation, std::size_t index, ToPixel pixel) {
+  QPolygonF line;
+  for (const cnc::LathePoint& point : cnc::LatheSegmentPath(simulation, index))
+    line << pixel(point.X, point.Z);
+  return line;
 }
 
 // A tool's outline about its tip, in millimetres: (along Z, above the tip).
@@ -530,7 +519,7 @@ void LatheSimulationView::ClickAt(QPoint pixel) {
   const double x = (m_origin.y() - pixel.y()) / m_scale;
   const double z = (pixel.x() - m_origin.x()) / m_scale;
   const auto& segments = m_simulation->Segments();
-  const auto hit = cnc::NearestLatheSegment(segments, m_drawn, x, z, kHitPixels / m_scale);
+  const auto hit = cnc::NearestLatheSegment(*m_simulation, m_drawn, x, z, kHitPixels / m_scale);
   m_selected = hit;
   if (hit) {
     const auto step = m_scrub.StepOfSegment(*hit);
@@ -597,9 +586,7 @@ void LatheSimulationView::DrawPaths(std::size_t from, std::size_t to) {
     QPen pen(ColourOf(s.Kind), 1.5);
     if (s.Kind == cnc::LatheSegmentKind::Rapid) pen.setStyle(Qt::DashLine);
     p.setPen(pen);
-    QPolygonF line;
-    for (const QPointF& point : Path(s)) line << Pixel(point.x(), point.y());
-    p.drawPolyline(line);
+    p.drawPolyline(PathPixels(*m_simulation, i, [this](double x, double z) { return Pixel(x, z); }));
   }
   m_drawn = std::max(m_drawn, to);
 }
@@ -648,10 +635,8 @@ void LatheSimulationView::Paint(QPainter& p) const {
   // The selected segment over everything.
   if (m_simulation && m_selected && *m_selected < m_simulation->Segments().size()) {
     p.setPen(QPen(kSelection, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPolygonF line;
-    for (const QPointF& point : Path(m_simulation->Segments()[*m_selected]))
-      line << Pixel(point.x(), point.y());
-    p.drawPolyline(line);
+    p.drawPolyline(
+        PathPixels(*m_simulation, *m_selected, [this](double x, double z) { return Pixel(x, z); }));
   }
   // The tool at its tip.
   if (m_simulation && m_options[1]->isChecked() && !fast) {
