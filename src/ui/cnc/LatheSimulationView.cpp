@@ -556,8 +556,8 @@ void LatheSimulationView::Rescale() {
   // bar's mirror image.
   const double length = std::max<int>(0, s.StockLength());
   const double top = (area.height() - blankY * m_scale) / 2;
-  m_origin = QPointF((area.width() - length * m_scale) / 2,
-                     top + (kToolRoom + blankY / 2 - kToolRoom / 2) * m_scale);
+  m_origin =
+      QPointF((area.width() - length * m_scale) / 2, top + (kToolRoom + (blankY - kToolRoom) / 2) * m_scale);
   RedrawPaths();
 }
 
