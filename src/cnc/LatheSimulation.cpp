@@ -116,6 +116,7 @@ void LatheSimulation::Prepare() {
   m_pathLength = 0;
   m_clock.Reset();
   m_pointer = 1;
+  m_lastBlock = 0;
   m_stopped = false;
   m_failure.clear();
   m_warning.clear();
@@ -138,13 +139,18 @@ bool LatheSimulation::Error(const std::string& message) {
 bool LatheSimulation::Tick() {
   if (m_stopped) return false;
   m_warning.clear();
+  m_lastBlock = 0;
   const int rows = static_cast<int>(m_program->Blocks.size());
   if (m_pointer < 1 || m_pointer > rows) {
     m_stopped = true;
     return false;
   }
-  if (m_profileRun) return ProfileTick();
+  if (m_profileRun) {
+    m_lastBlock = 1;
+    return ProfileTick();
+  }
   const int block = m_interpreter.Step(m_pointer, kLatheSimulate);
+  if (block > 0) m_lastBlock = block;
   if (block == kLatheEnd || m_interpreter.RanOffEnd()) {
     m_stopped = true;
     return false;

@@ -81,6 +81,9 @@ class LatheSimulation {
   const std::string& Warning() const { return m_warning; }
   const std::vector<std::string>& Messages() const { return m_messages.Messages; }
   long long BlocksExecuted() const { return m_interpreter.BlocksExecuted(); }
+  // The block the last tick executed (1 for each pass of a profile run), 0
+  // when it executed none (the end, or the interpreter's error).
+  int LastBlock() const { return m_lastBlock; }
 
   const CncSettings& Settings() const { return m_settings; }
   const std::vector<std::int16_t>& Profile() const { return m_profile; }
@@ -160,6 +163,7 @@ class LatheSimulation {
   double m_pathLength = 0;
   CycleClock m_clock;
   int m_pointer = 1;
+  int m_lastBlock = 0;
   bool m_stopped = false;
   std::string m_failure;
   std::string m_warning;

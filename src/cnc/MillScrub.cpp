@@ -8,15 +8,6 @@ namespace teska::cnc {
 
 namespace {
 
-double DistanceToLine(double x, double y, double ax, double ay, double bx, double by) {
-  const double dx = bx - ax;
-  const double dy = by - ay;
-  const double length2 = dx * dx + dy * dy;
-  double t = length2 > 0 ? ((x - ax) * dx + (y - ay) * dy) / length2 : 0;
-  t = std::clamp(t, 0.0, 1.0);
-  return std::hypot(x - (ax + t * dx), y - (ay + t * dy));
-}
-
 // The angle swept from `from` to `to` going the arc's way (angles grow
 // clockwise on the screen, y growing downwards), in 0..2pi.
 double Sweep(double from, double to, bool clockwise) {
@@ -64,32 +55,6 @@ bool MillScrub::Tick(MillSimulation& simulation) {
   if (!simulation.Failed() && simulation.LastBlock() >= 1)
     Record(simulation.LastBlock(), simulation.Segments().size(), simulation.Final());
   return more;
-}
-
-void MillScrub::Record(int block, std::size_t segmentCount, const MillPoint& position) {
-  m_steps.push_back({block, segmentCount, position});
-}
-
-std::size_t MillScrub::SegmentsAt(std::size_t step) const {
-  if (step == 0 || m_steps.empty()) return 0;
-  return m_steps[std::min(step, m_steps.size()) - 1].Segments;
-}
-
-int MillScrub::BlockAt(std::size_t step) const {
-  if (step == 0 || m_steps.empty()) return 0;
-  return m_steps[std::min(step, m_steps.size()) - 1].Block;
-}
-
-MillPoint MillScrub::PositionAt(std::size_t step) const {
-  if (step == 0 || m_steps.empty()) return {};
-  return m_steps[std::min(step, m_steps.size()) - 1].Position;
-}
-
-std::optional<std::size_t> MillScrub::NextStepOfBlock(int block, std::size_t after) const {
-  for (std::size_t k = after + 1; k <= m_steps.size(); ++k) {
-    if (m_steps[k - 1].Block == block) return k;
-  }
-  return std::nullopt;
 }
 
 std::optional<std::size_t> NearestSegment(std::span<const MillSegment> segments,

@@ -48,6 +48,7 @@
 #include "ui/cnc/CncView.h"
 #include "ui/cnc/CueCardView.h"
 #include "ui/cnc/CueCardWindows.h"
+#include "ui/cnc/LatheSimulationView.h"
 #include "ui/cnc/MillSimulationView.h"
 #include "ui/execution/ExecutionWindow.h"
 #include "ui/execution/RunController.h"
@@ -105,14 +106,15 @@ MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)
   m_cueCards = std::make_unique<CueCardWindows>(*m_cell);
   m_millGraphics = std::make_unique<MillGraphicsWindow>();
   m_millGraphics->SetCell(m_cell);
-  // Start on a mill that is not online opens its graphical execution; the
-  // lathe's has no window yet and is only recorded.
-  m_session.CncHooks().Simulation = [this](int slot, bool lathe) {
+  m_latheGraphics = std::make_unique<LatheGraphicsWindow>();
+  m_latheGraphics->SetCell(m_cell);
+  // Start on a machine that is not online opens the graphical execution of its kind.
+  m_session.CncHooks().Simulation = [this](int /*slot*/, bool lathe) {
     if (lathe) {
-      m_session.CncHooks().SimulationsAsked.push_back(slot);
-      return;
+      OpenLatheSimulation();
+    } else {
+      OpenMillSimulation();
     }
-    OpenMillSimulation();
   };
   // The small "Loading" window while a file is read.
   m_files->ReadStarting = [this](const std::string& path) {
@@ -174,6 +176,7 @@ MainWindow::~MainWindow() {
     if (MdiChild* child = ChildOf(*card)) delete child;
   }
   if (MdiChild* child = ChildOf(*m_millGraphics)) delete child;
+  if (MdiChild* child = ChildOf(*m_latheGraphics)) delete child;
   m_session.CncHooks().Simulation = nullptr;
 }
 
@@ -458,6 +461,7 @@ void MainWindow::RegisterViews() {
     return card ? new CueCardView(*card, m_cell) : nullptr;
   });
   m_views.Register(core::WindowKind::CncGraphics, [this](core::WindowModel& window) -> QWidget* {
+    if (&window == m_latheGraphics.get()) return CreateLatheSimulationView();
     if (&window != m_millGraphics.get()) return nullptr;
     MillSimulationHooks hooks;
     hooks.Cell = m_cell;
@@ -611,6 +615,10 @@ void MainWindow::BuildOwnMenus(MdiChild& child) {
     if (auto* view = qobject_cast<MillSimulationView*>(child.widget())) child.OwnMenus = view->Menus();
     return;
   }
+  if (&child.Model() == m_latheGraphics.get()) {
+    if (auto* view = qobject_cast<LatheSimulationView*>(child.widget())) child.OwnMenus = view->Menus();
+    return;
+  }
   auto* editor = dynamic_cast<language::SubroutineEditor*>(&child.Model());
   if (!editor) return;
   child.Locked = [editor] { return editor->EditLock; };
@@ -660,6 +668,7 @@ void MainWindow::WindowUnloaded(core::WindowModel& window) {
   child->m_closingFromCode = true;
   if (window.Kind() == core::WindowKind::Cnc) {
     if (MillSimulationView* view = MillSimulation()) view->Forget(window);
+    if (LatheSimulationView* view = LatheSimulation()) view->Forget(window);
   }
   if (window.Kind() == core::WindowKind::Cnc && !m_replacingProject) {
     QTimer::singleShot(0, this, [this] {
@@ -719,13 +728,56 @@ void MainWindow::OpenMillSimulation() {
 }
 
 void MainWindow::SyncMillSimulation() {
-  if (!m_millGraphics->Loaded()) return;
+  // Each graphical execution goes with the last window of its machine kind.
   const auto& machines = m_cell->CncMachines;
   const auto& windows = m_cell->CncWindows;
-  for (std::size_t slot = 0; slot < windows.size() && slot < machines.size(); ++slot) {
-    if (machines[slot].Kind == core::kind::kQuarnMill && windows[slot]->Loaded()) return;
-  }
+  const auto anyOf = [&](std::int16_t kind) {
+    for (std::size_t slot = 0; slot < windows.size() && slot < machines.size(); ++slot) {
+      if (machines[slot].Kind == kind && windows[slot]->Loaded()) return true;
+    }
+    return false;
+  };
+  if (m_latheGraphics->Loaded() && !anyOf(core::kind::kQuarnLathe)) m_cell->UnloadWindow(*m_latheGraphics);
+  if (!m_millGraphics->Loaded()) return;
+  if (anyOf(core::kind::kQuarnMill)) return;
   m_cell->UnloadWindow(*m_millGraphics);
+}
+
+LatheSimulationView* MainWindow::LatheSimulation() const {
+  MdiChild* child = ChildOf(*m_latheGraphics);
+  return child ? qobject_cast<LatheSimulationView*>(child->widget()) : nullptr;
+}
+
+void MainWindow::OpenLatheSimulation() {
+  if (!m_latheGraphics->Loaded()) m_cell->LoadWindow(*m_latheGraphics);
+  MdiChild* child = ChildOf(*m_latheGraphics);
+  if (!child) return;
+  child->show();
+  FocusWindow(*m_latheGraphics);
+  core::SendWindowCommand(*m_latheGraphics, "Exe");
+}
+
+QWidget* MainWindow::CreateLatheSimulationView() {
+  LatheSimulationHooks hooks;
+  hooks.Cell = m_cell;
+  hooks.Prompts = &m_prompts;
+  hooks.Gate = m_gate;
+  hooks.ShowGrid = [this](cnc::CncProgramEditor& lathe, bool wholeRows) {
+    MdiChild* child = ChildOf(lathe);
+    auto* view = child ? qobject_cast<CncView*>(child->widget()) : nullptr;
+    if (!view) return;
+    view->setSelectionBehavior(wholeRows ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    view->Refresh();
+  };
+  hooks.Raise = [this](cnc::CncProgramEditor& lathe) {
+    if (MdiChild* child = ChildOf(lathe)) child->raise();
+    if (MdiChild* child = ChildOf(*m_latheGraphics)) child->raise();
+  };
+  hooks.Close = [this] { QTimer::singleShot(0, this, [this] { m_cell->UnloadWindow(*m_latheGraphics); }); };
+  hooks.CaptionChanged = [this] {
+    if (MdiChild* child = ChildOf(*m_latheGraphics)) child->RefreshCaption();
+  };
+  return new LatheSimulationView(*m_latheGraphics, std::move(hooks));
 }
 
 void MainWindow::CloseStatusWindow() {
@@ -829,9 +881,15 @@ void MainWindow::ChildActivated(QMdiSubWindow* /*window*/) {
       if (slot < machines.size() && machines[slot].Kind == core::kind::kQuarnMill) {
         if (MdiChild* simulation = ChildOf(*m_millGraphics)) simulation->raise();
       }
+      if (slot < machines.size() && machines[slot].Kind == core::kind::kQuarnLathe) {
+        if (MdiChild* simulation = ChildOf(*m_latheGraphics)) simulation->raise();
+      }
     }
     if (&model == m_millGraphics.get()) {
       if (MillSimulationView* view = MillSimulation()) view->Activated();
+    }
+    if (&model == m_latheGraphics.get()) {
+      if (LatheSimulationView* view = LatheSimulation()) view->Activated();
     }
   }
   RefreshWindowMenus();
@@ -951,7 +1009,11 @@ bool MainWindow::UserMayClose(core::WindowModel& window) {
       return false;
     case core::WindowKind::CncGraphics:
       // The window hides; its run waits for the next Start.
-      if (MillSimulationView* view = MillSimulation()) view->Pause();
+      if (&window == m_latheGraphics.get()) {
+        if (LatheSimulationView* view = LatheSimulation()) view->Pause();
+      } else if (MillSimulationView* view = MillSimulation()) {
+        view->Pause();
+      }
       return true;
     case core::WindowKind::CueCard:
       // Likewise for a cue card: its Options item goes off.

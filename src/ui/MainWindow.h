@@ -47,6 +47,8 @@ class CncView;
 class CueCardWindows;
 class MillGraphicsWindow;
 class MillSimulationView;
+class LatheGraphicsWindow;
+class LatheSimulationView;
 class MdiChild;
 class MenuCommands;
 class StatusWindowView;
@@ -179,6 +181,10 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   MillSimulationView* MillSimulation() const;
   void OpenMillSimulation();
   void SyncMillSimulation();
+  // Likewise the lathe's, opened when Start finds the lathe not online.
+  LatheGraphicsWindow& LatheGraphics() { return *m_latheGraphics; }
+  LatheSimulationView* LatheSimulation() const;
+  void OpenLatheSimulation();
   // The interface test panel of a device entry, modal; returns when it closes.
   void OpenTestPanel(int entry);
   // Status entry 22 of a device entry as it reads now.
@@ -225,6 +231,7 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   // The views of the window kinds that have one, and the placeholder grid.
   void RegisterViews();
   QWidget* CreatePlaceholderGrid(core::WindowModel& window);
+  QWidget* CreateLatheSimulationView();
   void StyleContent(QWidget* content) const;
   bool UserMayClose(core::WindowModel& window);
   void NewDefaultCell();
@@ -265,6 +272,7 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   std::unique_ptr<session::StatusWindow> m_status;
   std::unique_ptr<CueCardWindows> m_cueCards;
   std::unique_ptr<MillGraphicsWindow> m_millGraphics;
+  std::unique_ptr<LatheGraphicsWindow> m_latheGraphics;
   std::unique_ptr<session::PanelPeripherals> m_panelOps;
   bool m_menusQueued = false;
   bool m_replacingProject = false;
