@@ -101,8 +101,8 @@ void AppendArcChunks(ByteStream& out, const ArcPlan& plan, int u0, int v0, int u
   const long long cu = plan.CentreU;
   const long long cv = plan.CentreV;
   // Every chunk moves at least one count.
-  const std::size_t need =
-      out.size() + 3 * (static_cast<std::size_t>(std::abs(u1 - u0)) + static_cast<std::size_t>(std::abs(v1 - v0)));
+  const std::size_t need = out.size() + 3 * (static_cast<std::size_t>(std::abs(u1 - u0)) +
+                                             static_cast<std::size_t>(std::abs(v1 - v0)));
   if (need > out.capacity()) out.reserve(std::max(need, out.capacity() + out.capacity() / 2));
   long long u = u0;
   long long v = v0;

@@ -463,9 +463,10 @@ class Compiler {
   }
 
   bool Profile() {
-    LatheSimulation simulation(
-        m_program, {.Calibration = m_setup.Calibration, .PauseOnError = false, .MaxBlocks = m_setup.MaxBlocks,
-                    .KeepSegments = false});
+    LatheSimulation simulation(m_program, {.Calibration = m_setup.Calibration,
+                                           .PauseOnError = false,
+                                           .MaxBlocks = m_setup.MaxBlocks,
+                                           .KeepSegments = false});
     // The first tick traces the outline and derives the roughing tables.
     simulation.Tick();
     if (simulation.Failed()) return Fail(simulation.Failure());
@@ -506,10 +507,12 @@ class Compiler {
         ToolChange(1);
       }
       // The finishing pass along the outline.
-      if (!Pass(1, radius, far1, 0, [&](int z) { return outline[static_cast<std::size_t>(z)]; })) return false;
+      if (!Pass(1, radius, far1, 0, [&](int z) { return outline[static_cast<std::size_t>(z)]; }))
+        return false;
       progress();
     }
-    const auto threads = std::count_if(features.begin(), features.end(), [](const Feature& f) { return f.Thread; });
+    const auto threads =
+        std::count_if(features.begin(), features.end(), [](const Feature& f) { return f.Thread; });
     if (threads > 0) {
       ToolChange(3);
       for (const Feature& f : features) {
@@ -519,7 +522,8 @@ class Compiler {
       }
       Rapid({0, 0});
     }
-    const auto bore = std::find_if(features.begin(), features.end(), [](const Feature& f) { return !f.Thread; });
+    const auto bore =
+        std::find_if(features.begin(), features.end(), [](const Feature& f) { return !f.Thread; });
     if (bore != features.end()) {
       ToolChange(4);
       const LathePoint start = Machine(4, 0, bore->Z);
@@ -600,14 +604,14 @@ bool ThreadPattern(int pitch, std::array<std::uint8_t, 16>& pattern, std::string
   }
   // Positions (1-16) that hold the larger step, for i of them.
   static constexpr std::array<std::array<int, 8>, 9> kSpread{{{},
-                                                             {16},
-                                                             {8, 16},
-                                                             {6, 11, 16},
-                                                             {4, 8, 12, 16},
-                                                             {4, 7, 10, 13, 16},
-                                                             {2, 5, 8, 10, 13, 16},
-                                                             {2, 4, 6, 8, 10, 13, 16},
-                                                             {2, 4, 6, 8, 10, 12, 14, 16}}};
+                                                              {16},
+                                                              {8, 16},
+                                                              {6, 11, 16},
+                                                              {4, 8, 12, 16},
+                                                              {4, 7, 10, 13, 16},
+                                                              {2, 5, 8, 10, 13, 16},
+                                                              {2, 4, 6, 8, 10, 13, 16},
+                                                              {2, 4, 6, 8, 10, 12, 14, 16}}};
   const double r = 3000.0 / pitch;
   int best = 0;
   long long bestB = 0;

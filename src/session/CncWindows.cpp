@@ -82,8 +82,7 @@ bool CncStartHooks::CompileProgram(int cncSlot, bool draw, const std::filesystem
     std::string error;
     if (!result.Ok) {
       // Nothing of an earlier compile may be sent for the program as it is now.
-      if (!cnc::DropLatheCompiled(file, error) && prompts)
-        prompts->Message("Error Writing to file", "TESKA");
+      if (!cnc::DropLatheCompiled(file, error) && prompts) prompts->Message("Error Writing to file", "TESKA");
       return false;
     }
     if (!cnc::WriteLatheCompiled(file, result.Bytes, result.Checksum, offset, error)) {
@@ -200,7 +199,8 @@ bool CncStartHooks::SendProgram(int cncSlot, bool draw) {
     // The lathe has no drawing copy; its word 2 holds the sum of the tool
     // offsets its copy was compiled for.
     offset = word(draw && !lathe ? kCacheWord2 : kCacheWord1);
-    if (lathe && offset != 0 && !LatheCopyFits(file, record, offset, static_cast<std::int32_t>(word(kCacheWord2))))
+    if (lathe && offset != 0 &&
+        !LatheCopyFits(file, record, offset, static_cast<std::int32_t>(word(kCacheWord2))))
       offset = 0;
   }
   if (offset == 0) {

@@ -90,16 +90,18 @@ TEST_F(CompileCliTest, AFailedCompileGivesItsMessageAndWritesNothing) {
 }
 
 TEST_F(CompileCliTest, ALatheProgramCompilesForTheOffsetsGivenElseTeskaIniElseTheDefaults) {
-  const cnc::CncProgram program = teska::testing::LatheProgram({{.G = 0, .X = 10, .Z = 50, .M = 3},
-                                                                {.G = 1, .Z = 40},
-                                                                {.G = 33, .Z = 10, .I = 0.5, .K = 1.5, .T = 3},
-                                                                {.M = 2}});
+  const cnc::CncProgram program =
+      teska::testing::LatheProgram({{.G = 0, .X = 10, .Z = 50, .M = 3},
+                                    {.G = 1, .Z = 40},
+                                    {.G = 33, .Z = 10, .I = 0.5, .K = 1.5, .T = 3},
+                                    {.M = 2}});
   WriteProgram("part.ncl", program, true);
   const std::string before = ReadText(folder.File("part.ncl"));
   const auto compiled = [&](const core::LatheRecord& record) {
     return cnc::CompileLathe(program, {.Calibration = record}).Bytes;
   };
-  const auto expectJson = [&](const CliResult& result, const core::LatheRecord& record, const std::string& bin) {
+  const auto expectJson = [&](const CliResult& result, const core::LatheRecord& record,
+                              const std::string& bin) {
     const auto bytes = ReadBytes(folder.File(bin));
     EXPECT_EQ(bytes, compiled(record));
     EXPECT_EQ(result.Out, "{\"result\": \"compiled\", \"message\": null, \"blocks\": 4, \"bytes\": " +
@@ -113,8 +115,9 @@ TEST_F(CompileCliTest, ALatheProgramCompilesForTheOffsetsGivenElseTeskaIniElseTh
   expectJson(result, cnc::DefaultLatheRecord(), "default.bin");
 
   // teska.ini's first lathe; a key it lacks keeps its default.
-  std::ofstream(home / "teska.ini") << "[PulseBoard]\nLevel=2\n[Corvin]\nf0=3\n[Lathe One]\nT1X=9000\nt3z=19000\n"
-                                       "[Lathe Two]\nT1X=1\n";
+  std::ofstream(home / "teska.ini")
+      << "[PulseBoard]\nLevel=2\n[Corvin]\nf0=3\n[Lathe One]\nT1X=9000\nt3z=19000\n"
+         "[Lathe Two]\nT1X=1\n";
   result = Cli("compile part.ncl -o ini.bin --json");
   ASSERT_EQ(result.Code, 0) << result.Err;
   core::LatheRecord fromIni = cnc::DefaultLatheRecord();
@@ -123,7 +126,8 @@ TEST_F(CompileCliTest, ALatheProgramCompilesForTheOffsetsGivenElseTeskaIniElseTh
   expectJson(result, fromIni, "ini.bin");
 
   // The offsets given win.
-  result = Cli("compile part.ncl -o given.bin --lathe-calib 9100,6000,2300,5400,8100,13000,19800,10500 --json");
+  result =
+      Cli("compile part.ncl -o given.bin --lathe-calib 9100,6000,2300,5400,8100,13000,19800,10500 --json");
   ASSERT_EQ(result.Code, 0) << result.Err;
   core::LatheRecord given = cnc::DefaultLatheRecord();
   const std::array<std::int16_t, 8> words{9100, 6000, 2300, 5400, 8100, 13000, 19800, 10500};

@@ -67,7 +67,8 @@ class LatheCompilerSessionTest : public teska::testing::SessionTest {
     return cnc::CompileLathe(Window().Program(), {.Calibration = Calibration()}).Bytes;
   }
   // The program file holds the saved program and then exactly this copy.
-  void ExpectCached(const std::filesystem::path& path, std::size_t saved, const std::vector<std::uint8_t>& copy) {
+  void ExpectCached(const std::filesystem::path& path, std::size_t saved,
+                    const std::vector<std::uint8_t>& copy) {
     const auto file = FileBytes(path);
     ASSERT_EQ(file.size(), saved + copy.size());
     EXPECT_TRUE(std::equal(copy.begin(), copy.end(), file.begin() + static_cast<std::ptrdiff_t>(saved)));
@@ -105,10 +106,10 @@ TEST_F(LatheCompilerSessionTest, StartCompilesOnceAndARecalibratedLatheCompilesA
   EXPECT_TRUE(std::equal(received.begin(), received.end(), first.begin()));
 
   // The next Start sends the cached copy: no compile, the file as it was.
-  const std::size_t drawn = m_progress.Drawn.size();
+  m_progress.Title.clear();
   Abort();
   ASSERT_EQ(Control().Start(false), CncWindowControl::StartOutcome::Sent);
-  EXPECT_EQ(m_progress.Drawn.size(), drawn);
+  EXPECT_EQ(m_progress.Title, "");
   ExpectCached(path, saved, first);
   received = Machine().TakeReceived(Device(), 256);
   EXPECT_TRUE(std::equal(received.begin(), received.end(), first.begin()));
@@ -120,7 +121,7 @@ TEST_F(LatheCompilerSessionTest, StartCompilesOnceAndARecalibratedLatheCompilesA
   Machine().SetLatheCalib(Device(), record);
   Abort();
   ASSERT_EQ(Control().Start(false), CncWindowControl::StartOutcome::Sent);
-  EXPECT_GT(m_progress.Drawn.size(), drawn);
+  EXPECT_EQ(m_progress.Title, "Quarn Lathe Compiler");
   ExpectCached(path, saved, Compiled());
   record.ToolX(1) = static_cast<std::int16_t>(record.ToolX(1) + 40);
   Machine().SetLatheCalib(Device(), record);

@@ -59,7 +59,9 @@ cnc::CncProgram Program(const std::vector<Row>& rows) {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Word(int w) { return {static_cast<std::uint8_t>(w & 0xFF), static_cast<std::uint8_t>((w >> 8) & 0xFF)}; }
+Bytes Word(int w) {
+  return {static_cast<std::uint8_t>(w & 0xFF), static_cast<std::uint8_t>((w >> 8) & 0xFF)};
+}
 Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes all;
   for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
@@ -70,7 +72,8 @@ bool Contains(const Bytes& hay, const Bytes& needle) {
 }
 std::size_t Count(const Bytes& hay, const Bytes& needle) {
   std::size_t n = 0;
-  for (auto it = hay.begin(); (it = std::search(it, hay.end(), needle.begin(), needle.end())) != hay.end(); ++it)
+  for (auto it = hay.begin(); (it = std::search(it, hay.end(), needle.begin(), needle.end())) != hay.end();
+       ++it)
     ++n;
   return n;
 }
@@ -90,6 +93,7 @@ struct Decoded {
   cnc::LathePoint At;
   std::vector<int> Tools;
   std::vector<std::pair<int, cnc::LathePoint>> Points;  // tool, machine point
+  std::vector<cnc::LathePoint> ChunkPoints;             // after each chunk
 };
 
 Decoded Decode(const Bytes& b) {
@@ -124,6 +128,7 @@ Decoded Decode(const Bytes& b) {
       d.At.X += sx() * std::popcount(b[i]);
       d.At.Z += sz() * std::popcount(b[i + 1]);
       i += 2;
+      d.ChunkPoints.push_back(d.At);
     } else if (code == 66) {
       i += 17;
     } else if (code == 136) {
@@ -195,7 +200,9 @@ TEST(LatheCompilerTest, AProgramCompilesToMachineCoordinatesFromTheToolsHome) {
                               Chunks(100, 33),
                               {255}});
   EXPECT_EQ(result.Bytes, expected);
-  EXPECT_EQ(Bytes(expected.end() - 1 - static_cast<std::ptrdiff_t>(Chunks(100, 33).size()), expected.end() - 1 - static_cast<std::ptrdiff_t>(Chunks(100, 33).size()) + 3), (Bytes{0, 255, 136}));
+  EXPECT_EQ(Bytes(expected.end() - 1 - static_cast<std::ptrdiff_t>(Chunks(100, 33).size()),
+                  expected.end() - 1 - static_cast<std::ptrdiff_t>(Chunks(100, 33).size()) + 3),
+            (Bytes{0, 255, 136}));
   EXPECT_EQ(result.Blocks, 4);
   const Decoded d = Decode(result.Bytes);
   ASSERT_TRUE(d.Ok);
@@ -224,8 +231,8 @@ TEST(LatheCompilerTest, ThreadPatternPicksTheFirstBestSpreadAndRefusesBytesThatD
 }
 
 TEST(LatheCompilerTest, ThreadPassesShrinkTheirInfeedByElevenTwelfths) {
-  EXPECT_EQ(cnc::ThreadPassDepths(100),
-            (std::vector<int>{10, 19, 27, 35, 42, 48, 54, 59, 64, 69, 73, 77, 81, 84, 87, 90, 92, 94, 96, 98, 100}));
+  EXPECT_EQ(cnc::ThreadPassDepths(100), (std::vector<int>{10, 19, 27, 35, 42, 48, 54, 59, 64, 69, 73,
+                                                          77, 81, 84, 87, 90, 92, 94, 96, 98, 100}));
   EXPECT_EQ(cnc::ThreadPassDepths(5), (std::vector<int>{5}));
   EXPECT_EQ(cnc::ThreadPassDepths(0), (std::vector<int>{0}));
 }
@@ -239,13 +246,13 @@ TEST(LatheCompilerTest, AThreadBlockSendsItsPatternAndPassesAndEndsWhereItBegan)
   Bytes thread{66};
   thread.insert(thread.end(), 16, 246);
   thread.push_back(0);
-  // Depths 10, 19, 20.
+  // Depths 10, 19, 20; the tool already moves X and Z positive.
   const Bytes passes =
-      Cat({{131, 65}, Word(10),  {67}, Word(2000), {128, 16}, Word(143), Word(2000),
-           {131, 65}, Word(152), {67}, Word(2000), {128, 16}, Word(152), Word(2000),
-           {131, 65}, Word(153), {67}, Word(2000), {128, 16}, Word(153), Word(2000),
-           {131, 65}, Word(133), {224, 1, 163}});
-  EXPECT_TRUE(Contains(result.Bytes, Cat({Word(2), thread, passes}))) << "thread bytes";
+      Cat({{65},      Word(10),   {67},       Word(2000), {128, 16},  Word(143),  Word(2000), {131, 65},
+           Word(152), {67},       Word(2000), {128, 16},  Word(152),  Word(2000), {131, 65},  Word(153),
+           {67},      Word(2000), {128, 16},  Word(153),  Word(2000), {131, 65},  Word(133),  {224, 1, 163}});
+  EXPECT_TRUE(Contains(result.Bytes, Cat({Word(2), thread, passes})))
+      << ::testing::PrintToString(result.Bytes);
   // Block 1 names tool 3: the turret turns before anything moves.
   EXPECT_TRUE(Contains(result.Bytes, Cat({{224, 16}, Word(1), {224, 11, 3}})));
   const Decoded d = Decode(result.Bytes);
@@ -265,8 +272,15 @@ TEST(LatheCompilerTest, AToolChangeGoesToTheChangePositionAndSendsTheBlocksCodes
   // its codes: speed again (spindle on), tool, feed, pause.
   const int backX = Home(1).X - 1200;
   const int backZ = Home(1).Z - 6000;
-  EXPECT_TRUE(Contains(b, Cat({{224, 16}, Word(3), {128, 16}, Word(backX), Word(backZ), {224, 1, 117},
-                               {224, 11, 2}, FeedCommand(2), {224, 10}})));
+  EXPECT_TRUE(Contains(b, Cat({{224, 16},
+                               Word(3),
+                               {128, 16},
+                               Word(backX),
+                               Word(backZ),
+                               {224, 1, 117},
+                               {224, 11, 2},
+                               FeedCommand(2),
+                               {224, 10}})));
   EXPECT_EQ(Count(b, {224, 16, 3, 0}), 1U);
   EXPECT_EQ(Count(b, {224, 10}), 1U);
   EXPECT_EQ(Count(b, {224, 11}), 1U);
@@ -280,25 +294,29 @@ TEST(LatheCompilerTest, BoringPecksHalfAMillimetreAtATime) {
   const auto program = Program({{.G = 0, .X = 0, .Z = 9000, .T = 4}, {.G = 83, .Z = 160, .D = 1}});
   const auto result = Compile(program);
   ASSERT_TRUE(result.Ok) << result.Failure;
-  const Bytes pecks = Cat({{129, 16}, Word(0), Word(0),  {64}, Word(67), {128, 16}, Word(0), Word(67),
-                           {129, 16}, Word(0), Word(67), {64}, Word(67), {128, 16}, Word(0), Word(134),
-                           {129, 16}, Word(0), Word(134), {64}, Word(26), {136, 2}, {128, 16}, Word(0),
-                           Word(160), {255}});
-  EXPECT_TRUE(Contains(result.Bytes, pecks));
+  // X keeps its bit (positive) in the direction bytes; the first peck needs none.
+  const Bytes pecks = Cat({{224, 16}, Word(2),   {16},     Word(0),   Word(0),   {64},      Word(67),
+                           {130, 16}, Word(0),   Word(67), {131, 16}, Word(0),   Word(67),  {64},
+                           Word(67),  {130, 16}, Word(0),  Word(134), {131, 16}, Word(0),   Word(134),
+                           {64},      Word(26),  {136, 2}, {130, 16}, Word(0),   Word(160), {255}});
+  EXPECT_TRUE(Contains(result.Bytes, pecks)) << ::testing::PrintToString(result.Bytes);
   EXPECT_EQ(Decode(result.Bytes).At, (cnc::LathePoint{Home(4).X, Home(4).Z - 9000}));
 }
 
 TEST(LatheCompilerTest, ArcsEndExactlyOnTheirEndAndStayOnTheCircle) {
-  // A quarter circle of radius 800 from (X 1000, Z 5000) to (X 1800, Z 4200),
-  // both ways round, and the matching counter-clockwise arc.
+  // Quarter circles of radius 800 each way round and in each direction.
   const struct {
     int G;
-    int X0, Z0, X1, Z1;
-  } cases[] = {{2, 1000, 5000, 1800, 4200}, {3, 1000, 5000, 1800, 5800}, {2, 1800, 4200, 1000, 5000},
-               {3, 1800, 5800, 1000, 5000}};
+    int X0, Z0, X1, Z1, I, K;
+  } cases[] = {{2, 1000, 5000, 1800, 4200, 0, 800},
+               {3, 1000, 5000, 1800, 5800, 0, 800},
+               {2, 1800, 4200, 1000, 5000, 0, 800},
+               {3, 1800, 5800, 1000, 5000, 0, 800},
+               // 30 degrees of a circle of radius 1000 whose centre lies off both axes.
+               {2, 1000, 5000, 1134, 4500, 866, 500}};
   for (const auto& c : cases) {
-    const auto program = Program({{.G = 0, .X = c.X0, .Z = c.Z0},
-                                  {.G = c.G, .X = c.X1, .Z = c.Z1, .I = 800, .K = 800}});
+    const auto program =
+        Program({{.G = 0, .X = c.X0, .Z = c.Z0}, {.G = c.G, .X = c.X1, .Z = c.Z1, .I = c.I, .K = c.K}});
     const auto result = Compile(program);
     ASSERT_TRUE(result.Ok) << c.G << " " << result.Failure;
     const Decoded d = Decode(result.Bytes);
@@ -310,17 +328,19 @@ TEST(LatheCompilerTest, ArcsEndExactlyOnTheirEndAndStayOnTheCircle) {
     {
       const double sx = (c.Z1 > c.Z0 ? 1 : -1) * (c.G == 2 ? 1 : -1);
       const double sz = (c.X1 > c.X0 ? -1 : 1) * (c.G == 2 ? 1 : -1);
-      cx = c.X0 + sx * 800;
-      cz = c.Z0 + sz * 800;
+      cx = c.X0 + sx * c.I;
+      cz = c.Z0 + sz * c.K;
     }
-    for (std::size_t k = 2; k < d.Points.size(); ++k) {
-      const double x = Home(1).X - d.Points[k].second.X;
-      const double z = Home(1).Z - d.Points[k].second.Z;
-      EXPECT_LE(std::abs(std::hypot(x - cx, z - cz) - 800), 17) << c.G << " at " << k;
+    ASSERT_FALSE(d.ChunkPoints.empty());
+    for (std::size_t k = 0; k < d.ChunkPoints.size(); ++k) {
+      const double x = Home(1).X - d.ChunkPoints[k].X;
+      const double z = Home(1).Z - d.ChunkPoints[k].Z;
+      EXPECT_LE(std::abs(std::hypot(x - cx, z - cz) - std::hypot(c.I, c.K)), 17) << c.G << " at " << k;
     }
   }
   // An end off the circle.
-  const auto off = Compile(Program({{.G = 0, .X = 1000, .Z = 5000}, {.G = 2, .X = 1900, .Z = 4200, .I = 800, .K = 800}}));
+  const auto off =
+      Compile(Program({{.G = 0, .X = 1000, .Z = 5000}, {.G = 2, .X = 1900, .Z = 4200, .I = 0, .K = 800}}));
   EXPECT_FALSE(off.Ok);
   EXPECT_EQ(off.Failure, "Arc not possible");
 }
@@ -339,7 +359,8 @@ TEST(LatheCompilerTest, BytesThatCannotBeSentFailTheCompileWithAMessage) {
        "A thread of pitch 2000 counts cannot be cut: the pitch must lie between 6 and 1500 counts"},
       {{{.G = 0, .X = 1000}, {.G = 1, .X = 1000, .T = 5}}, "An error has occured Subscript out of range"},
       {{{.G = 0, .X = -200, .Z = 5000}},
-       "Attempt to move to absolute position -1.50, 37.50mm\nLimits with tool 1 are :-\n\tX :- 0 to 69.77mm\n\tZ "
+       "Attempt to move to absolute position -1.50, 37.50mm\nLimits with tool 1 are :-\n\tX :- 0 to "
+       "69.77mm\n\tZ "
        ":- 0 to 60.48mm"},
   };
   for (const auto& c : cases) {
@@ -348,7 +369,8 @@ TEST(LatheCompilerTest, BytesThatCannotBeSentFailTheCompileWithAMessage) {
     EXPECT_FALSE(result.Ok) << c.Failure;
     EXPECT_EQ(result.Failure, c.Failure);
     EXPECT_TRUE(result.Bytes.empty());
-    EXPECT_NE(std::find(messages.Messages.begin(), messages.Messages.end(), c.Failure), messages.Messages.end());
+    EXPECT_NE(std::find(messages.Messages.begin(), messages.Messages.end(), c.Failure),
+              messages.Messages.end());
   }
   // A dwell of 127 s and bit 8 are the largest that fit.
   const auto fits = Compile(Program({{.G = 4, .D = 127}, {.G = 39, .X = 1067}}));
@@ -359,10 +381,16 @@ TEST(LatheCompilerTest, BytesThatCannotBeSentFailTheCompileWithAMessage) {
 
 TEST(LatheCompilerTest, AZeroDatumShiftMovesTheCompiledPath) {
   const auto plain = Compile(Program({{.G = 0, .X = 1000, .Z = 5000}}));
-  const auto shifted = Compile(Program({{.G = 92, .X = -100, .Z = 200}, {.G = 0, .X = 1000, .Z = 5000}}));
+  const auto shifted = Compile(Program({{.G = 92, .X = -100, .Z = -200}, {.G = 0, .X = 1000, .Z = 5000}}));
   ASSERT_TRUE(plain.Ok && shifted.Ok) << shifted.Failure;
   EXPECT_EQ(Decode(plain.Bytes).At, (cnc::LathePoint{Home(1).X - 1000, Home(1).Z - 5000}));
-  EXPECT_EQ(Decode(shifted.Bytes).At, (cnc::LathePoint{Home(1).X - 900, Home(1).Z - 5200}));
+  // The shift itself moves the tool off its home.
+  EXPECT_TRUE(Contains(shifted.Bytes, Cat({{224, 16}, Word(1), {131, 16}, Word(100), Word(200)})));
+  EXPECT_EQ(Decode(shifted.Bytes).At, (cnc::LathePoint{Home(1).X - 900, Home(1).Z - 4800}));
+  // A shift that takes the tool past its home is refused.
+  const auto beyond = Compile(Program({{.G = 92, .Z = 200}}));
+  EXPECT_FALSE(beyond.Ok);
+  EXPECT_EQ(beyond.Failure, "Z maximum is 60.48");
 }
 
 TEST(LatheCompilerTest, ALongProgramCompilesToItsEndWithProgress) {

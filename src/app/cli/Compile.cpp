@@ -62,7 +62,8 @@ std::optional<std::string> FirstLatheSection(const std::filesystem::path& ini) {
     const std::string text = Trimmed(line);
     if (text.size() >= 2 && text.front() == '[') {
       const std::size_t close = text.find(']');
-      section = Trimmed(std::string_view(text).substr(1, close == std::string::npos ? std::string::npos : close - 1));
+      section = Trimmed(
+          std::string_view(text).substr(1, close == std::string::npos ? std::string::npos : close - 1));
       continue;
     }
     const std::size_t equals = text.find('=');
@@ -82,8 +83,10 @@ core::LatheRecord LatheCalibration(const CommandOptions& options) {
   core::LatheRecord record = cnc::DefaultLatheRecord();
   if (options.LatheCalibration) {
     for (int t = 1; t <= cnc::kLatheTools; ++t) {
-      record.ToolX(t) = static_cast<std::int16_t>((*options.LatheCalibration)[static_cast<std::size_t>(t - 1)]);
-      record.ToolZ(t) = static_cast<std::int16_t>((*options.LatheCalibration)[static_cast<std::size_t>(t + 3)]);
+      record.ToolX(t) =
+          static_cast<std::int16_t>((*options.LatheCalibration)[static_cast<std::size_t>(t - 1)]);
+      record.ToolZ(t) =
+          static_cast<std::int16_t>((*options.LatheCalibration)[static_cast<std::size_t>(t + 3)]);
     }
     return record;
   }
@@ -117,7 +120,8 @@ int CompileLatheFile(const cnc::CncProgram& program, const std::string& path, co
     if (!result.Ok && message == result.Failure) continue;
     err << "compile: " << message << '\n';
   }
-  if (!result.Ok) return Report(false, result.Failure, result.Blocks, 0, options, path, out, err, result.Checksum);
+  if (!result.Ok)
+    return Report(false, result.Failure, result.Blocks, 0, options, path, out, err, result.Checksum);
   if (!WriteOutput(result.Bytes, options)) {
     const std::string message = "Cannot write " + *options.Output;
     err << "teska-cli: " << message << '\n';
