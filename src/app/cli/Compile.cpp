@@ -133,20 +133,20 @@ int CompileLatheFile(const cnc::CncProgram& program, const std::string& path, co
 }  // namespace
 
 bool ParseLatheCalibration(std::string_view text, std::array<int, 8>& offsets) {
-  std::size_t k = 0;
-  while (k < offsets.size()) {
+  for (std::size_t k = 0; k < offsets.size(); ++k) {
     const std::size_t comma = text.find(',');
+    // Seven commas: the eighth number ends the text.
+    if ((comma == std::string_view::npos) != (k + 1 == offsets.size())) return false;
     const std::string_view part = text.substr(0, comma);
     int value = 0;
     const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
     if (part.empty() || ec != std::errc() || end != part.data() + part.size()) return false;
     // The driver keeps each offset in 16 bits.
     if (value < -32768 || value > 32767) return false;
-    offsets[k++] = value;
-    if (comma == std::string_view::npos) break;
-    text.remove_prefix(comma + 1);
+    offsets[k] = value;
+    if (comma != std::string_view::npos) text.remove_prefix(comma + 1);
   }
-  return k == offsets.size() && text.find(',') == std::string_view::npos;
+  return true;
 }
 
 int CompileCncFile(const std::string& path, const CommandOptions& options, std::ostream& out,
