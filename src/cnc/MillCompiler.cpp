@@ -15,10 +15,6 @@ namespace teska::cnc {
 namespace {
 
 constexpr int kTopIndex = 9;
-constexpr std::array<std::uint8_t, 9> kStepPatterns{0, 128, 136, 164, 170, 234, 238, 254, 255};
-
-int Sign(int v) { return (v > 0) - (v < 0); }
-
 std::string Mm(int counts) { return MillimetreText(counts) + "mm"; }
 
 // Collects the messages for the result and passes them on.
@@ -97,11 +93,6 @@ class Compiler {
   }
 
   void Byte(int b) { m_out.push_back(static_cast<std::uint8_t>(b)); }
-  // Room for n more bytes, growing the buffer by halves at least.
-  void Room(std::size_t n) {
-    const std::size_t need = m_out.size() + n;
-    if (need > m_out.capacity()) m_out.reserve(std::max(need, m_out.capacity() + m_out.capacity() / 2));
-  }
   void Word(int w) {
     Byte(w & 0xFF);
     Byte((w >> 8) & 0xFF);
@@ -153,11 +144,7 @@ class Compiler {
     if (feed != m_lastFeed) {
       Command(millcode::kFeedRate);
       Word(m_setup.Feed[static_cast<std::size_t>(feed)]);
-      // Index 0 stands the axes still: its table value 0 goes for the
-      // diagonal as well, whose formula would not fit a word there.
-      const double diagonal = std::round(65551.0 - 600000.0 * std::sqrt(2.0) / (100.0 * feed + 100.0));
-      Word(m_setup.Feed[static_cast<std::size_t>(feed)] == 0 || diagonal < 0 ? 0
-                                                                             : static_cast<int>(diagonal));
+      Word(FeedDiagonal(feed, m_setup.Feed[static_cast<std::size_t>(feed)]));
       m_lastFeed = feed;
     }
     // The M code; a text's strokes come from one block and send its codes once.
@@ -255,12 +242,6 @@ class Compiler {
     }
   }
 
-  void Chunk(int x, int y) {
-    m_out.push_back(millcode::kChunk);
-    m_out.push_back(kStepPatterns[static_cast<std::size_t>(x)]);
-    m_out.push_back(kStepPatterns[static_cast<std::size_t>(y)]);
-  }
-
   bool Linear() {
     const MillPoint to = m_interpreter.Position();
     const int dx = to.X - m_at.X;
@@ -289,29 +270,7 @@ class Compiler {
       Word(b);
       return;
     }
-    // Positions lie within the machine's limits, so the products fit 32 bits.
-    const auto ua = static_cast<std::uint32_t>(a);
-    const auto ub = static_cast<std::uint32_t>(b);
-    std::uint32_t g = 0;
-    std::uint32_t h = 0;
-    while (g < ua || h < ub) {
-      std::uint32_t x = 0;
-      std::uint32_t y = 0;
-      if (ub - h < ua - g) {
-        x = std::min<std::uint32_t>(8, ua - g);
-        g += x;
-        const std::uint32_t on = g * ub / ua;
-        y = on > h ? std::min<std::uint32_t>(8, on - h) : 0;
-        h += y;
-      } else {
-        y = std::min<std::uint32_t>(8, ub - h);
-        h += y;
-        const std::uint32_t on = h * ua / ub;
-        x = on > g ? std::min<std::uint32_t>(8, on - g) : 0;
-        g += x;
-      }
-      Chunk(static_cast<int>(x), static_cast<int>(y));
-    }
+    AppendLineChunks(m_out, a, b);
   }
 
   // An arc within one quadrant of its centre. Each chunk advances the axis
@@ -329,80 +288,10 @@ class Compiler {
     const int x0 = m_at.X;
     const int y0 = m_at.Y;
     if (to.X == x0 && to.Y == y0) return true;
-    const bool right = to.X - x0 > 0;
-    const bool up = to.Y - y0 > 0;
-    const int i = modal.I;
-    const int j = modal.J;
-    const int sign = clockwise ? 1 : -1;
-    // The centre's offset from the start, as the drawing finds it.
-    int ox = 0;
-    int oy = 0;
-    if (right && up) {
-      ox = -sign * i;
-      oy = sign * j;
-    } else if (right) {
-      ox = sign * i;
-      oy = sign * j;
-    } else if (!up) {
-      ox = sign * i;
-      oy = -sign * j;
-    } else {
-      ox = -sign * i;
-      oy = -sign * j;
-    }
-    const long long cx = static_cast<long long>(x0) + ox;
-    const long long cy = static_cast<long long>(y0) + oy;
-    const double r = std::hypot(static_cast<double>(i), static_cast<double>(j));
-    const double endRadius = std::hypot(static_cast<double>(to.X - cx), static_cast<double>(to.Y - cy));
-    if (std::abs(endRadius - r) > kArcRadiusTolerance) return Fail("Arc not possible");
-    // The start's quadrant (an offset of 0 puts it on the side it travels to).
-    const int qx = ox != 0 ? -Sign(ox) : (right ? 1 : -1);
-    const int qy = oy != 0 ? -Sign(oy) : (up ? 1 : -1);
-    if ((to.X - cx) * qx < -kArcQuadrantTolerance || (to.Y - cy) * qy < -kArcQuadrantTolerance)
-      return Fail("Arc not possible ");
-    const int dirX = right ? 1 : -1;
-    const int dirY = up ? 1 : -1;
+    const ArcPlan plan = PlanArc(x0, y0, to.X, to.Y, modal.I, modal.J, clockwise);
+    if (!plan.Failure.empty()) return Fail(plan.Failure);
     Direction(to.X - x0, to.Y - y0, 0);
-    // Every chunk moves at least one count.
-    Room(3 * (static_cast<std::size_t>(std::abs(to.X - x0)) + static_cast<std::size_t>(std::abs(to.Y - y0))));
-    long long x = x0;
-    long long y = y0;
-    const double r2 = r * r;
-    // The counts that bring the follower onto the circle at the leader's new
-    // place, towards the end and no further.
-    const auto follow = [&](long long lead, long long leadCentre, long long at, long long centre, int dir,
-                            long long left, int q) -> long long {
-      const double d = static_cast<double>(lead - leadCentre);
-      const double off = std::sqrt(std::max(0.0, r2 - d * d));
-      const double target = static_cast<double>(centre) + q * off;
-      const double ahead = (target - static_cast<double>(at)) * dir;
-      if (ahead <= 0) return 0;
-      // ahead > 0: the cast truncates.
-      const long long steps = ahead >= 8 ? 8 : static_cast<long long>(ahead);
-      return std::min(steps, left);
-    };
-    for (;;) {
-      const long long leftX = std::abs(to.X - x);
-      const long long leftY = std::abs(to.Y - y);
-      if (leftX == 0 && leftY == 0) break;
-      bool yLeads = std::abs(y - cy) < std::abs(x - cx);
-      if (yLeads && leftY == 0) yLeads = false;
-      if (!yLeads && leftX == 0) yLeads = true;
-      long long sx = 0;
-      long long sy = 0;
-      if (yLeads) {
-        sy = std::min<long long>(8, leftY);
-        const long long ny = y + dirY * sy;
-        sx = follow(ny, cy, x, cx, dirX, leftX, qx);
-      } else {
-        sx = std::min<long long>(8, leftX);
-        const long long nx = x + dirX * sx;
-        sy = follow(nx, cx, y, cy, dirY, leftY, qy);
-      }
-      x += dirX * sx;
-      y += dirY * sy;
-      Chunk(static_cast<int>(sx), static_cast<int>(sy));
-    }
+    AppendArcChunks(m_out, plan, x0, y0, to.X, to.Y);
     m_at.X = to.X;
     m_at.Y = to.Y;
     return true;
@@ -537,8 +426,6 @@ class Compiler {
 };
 
 }  // namespace
-
-std::uint8_t StepPattern(int n) { return kStepPatterns[static_cast<std::size_t>(std::clamp(n, 0, 8))]; }
 
 std::array<std::int32_t, 10> DefaultMillFeedTable() {
   std::array<std::int32_t, 10> table{};

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cnc/CncByteStream.h"
 #include "cnc/CncProgram.h"
 #include "cnc/MillInterpreter.h"
 
@@ -56,16 +57,10 @@ inline constexpr std::uint8_t kAirOff = 18;
 // Heights of the pen in draw mode (counts): rapids at 18 mm, cuts at 21 mm.
 inline constexpr int kDrawRapidZ = 2400;
 inline constexpr int kDrawCutZ = 2800;
-// How far an arc's end may lie off its radius, and how far past a centre line.
-inline constexpr int kArcRadiusTolerance = 16;
-inline constexpr int kArcQuadrantTolerance = 10;
 
 // How long a compiled program may grow: its offset in the file must fit the
 // cache word, and the whole of it is held in memory while it is compiled.
 inline constexpr std::size_t kMillMaxCompiledBytes = std::size_t{512} << 20;
-
-// The step pattern of n counts (0..8) spread over a chunk's eight slots.
-std::uint8_t StepPattern(int n);
 
 // The mill's feed-table values and spindle bytes as built at start-up.
 std::array<std::int32_t, 10> DefaultMillFeedTable();

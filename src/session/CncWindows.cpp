@@ -5,9 +5,11 @@
 
 #include "cell/ProjectFiles.h"
 #include "cnc/CncProgramEditor.h"
+#include "cnc/LatheCompiler.h"
 #include "cnc/MillCompiler.h"
 #include "core/DeviceKinds.h"
 #include "core/IniFile.h"
+#include "core/MachineDriver.h"
 #include "core/Paths.h"
 #include "core/Prompts.h"
 #include "core/Workcell.h"
@@ -63,11 +65,33 @@ bool CncStartHooks::CompileProgram(int cncSlot, bool draw, const std::filesystem
   if (cncSlot < 0 || slot >= m_cell.CncWindows.size() || !m_cell.CncWindows[slot]) return false;
   const auto* window = dynamic_cast<const cnc::CncProgramEditor*>(m_cell.CncWindows[slot].get());
   if (window == nullptr) return false;
-  if (window->IsLathe()) {
-    if (prompts) prompts->Message("The lathe compiler is not built yet", "TESKA");
-    return false;
-  }
   PromptMessages messages(prompts);
+  if (window->IsLathe()) {
+    if (slot >= m_cell.CncMachines.size()) return false;
+    cnc::LatheCompileSetup setup;
+    // The tool homes the lathe holds now: the copy is valid while they stay.
+    if (core::MachineDriver* driver = m_cell.Services().driver)
+      driver->ReadLatheCalib(m_cell.CncMachines[slot].EntryIndex, setup.Calibration);
+    if (m_cell.LatheSpindle.back() != 0) {
+      setup.Feed = m_cell.LatheFeed;
+      setup.Spindle = m_cell.LatheSpindle;
+    }
+    setup.Messages = &messages;
+    setup.Progress = Progress;
+    const cnc::LatheCompileResult result = cnc::CompileLathe(window->Program(), setup);
+    std::string error;
+    if (!result.Ok) {
+      // Nothing of an earlier compile may be sent for the program as it is now.
+      if (!cnc::DropLatheCompiled(file, error) && prompts) prompts->Message("Error Writing to file", "TESKA");
+      return false;
+    }
+    if (!cnc::WriteLatheCompiled(file, result.Bytes, result.Checksum, offset, error)) {
+      if (prompts) prompts->Message("Error Writing to file", "TESKA");
+      cnc::DropLatheCompiled(file, error);
+      return false;
+    }
+    return true;
+  }
   cnc::MillCompileSetup setup;
   setup.Mode = draw ? cnc::MillCompileMode::Draw : cnc::MillCompileMode::Run;
   // The tables built at start-up; a cell that never started up keeps the
@@ -111,6 +135,27 @@ void CncStartHooks::ShowControlPanel(int cncSlot) {
   }
 }
 
+// A lathe's cached copy is sent only while the lathe's tools are where they
+// were when it was compiled, and only when it is whole: it starts with the
+// start byte and the file ends with its end byte.
+bool CncStartHooks::LatheCopyFits(std::fstream& file, const core::DeviceRecord& record, std::uint32_t offset,
+                                  std::int32_t checksum) {
+  core::MachineDriver* driver = m_cell.Services().driver;
+  if (driver == nullptr) return false;
+  core::LatheRecord calibration;
+  driver->ReadLatheCalib(record.EntryIndex, calibration);
+  if (cnc::LatheCalibrationChecksum(calibration) != checksum) return false;
+  file.clear();
+  file.seekg(0, std::ios::end);
+  const std::streamoff length = file.tellg();
+  if (length <= static_cast<std::streamoff>(offset) + 1) return false;
+  file.seekg(static_cast<std::streamoff>(offset));
+  const int first = file.get();
+  file.seekg(length - 1);
+  const int last = file.get();
+  return file && first == cnc::lathecode::kStart && last == cnc::lathecode::kEnd;
+}
+
 // The compiled program is found in the program file through its cache word
 // (run or draw), compiled and appended first when the word is 0, and streamed
 // from there by the window's control.
@@ -147,12 +192,16 @@ bool CncStartHooks::SendProgram(int cncSlot, bool draw) {
     if (file.gcount() < static_cast<std::streamsize>(head.size()))
       return fail("File " + record.FileName + " not valid", "Sendcmp");
     const bool lathe = record.Kind == core::kind::kQuarnLathe;
-    // The lathe keeps its calibration sum in word 2; without the lathe
-    // compiler nothing here can tell whether its copy still fits the tools.
-    const std::size_t word = draw && !lathe ? kCacheWord2 : kCacheWord1;
-    offset = static_cast<std::uint32_t>(byte(word) | (byte(word + 1) << 8) | (byte(word + 2) << 16) |
-                                        (static_cast<std::uint32_t>(byte(word + 3)) << 24));
-    if (lathe) offset = 0;
+    const auto word = [&](std::size_t at) {
+      return static_cast<std::uint32_t>(byte(at) | (byte(at + 1) << 8) | (byte(at + 2) << 16) |
+                                        (static_cast<std::uint32_t>(byte(at + 3)) << 24));
+    };
+    // The lathe has no drawing copy; its word 2 holds the sum of the tool
+    // offsets its copy was compiled for.
+    offset = word(draw && !lathe ? kCacheWord2 : kCacheWord1);
+    if (lathe && offset != 0 &&
+        !LatheCopyFits(file, record, offset, static_cast<std::int32_t>(word(kCacheWord2))))
+      offset = 0;
   }
   if (offset == 0) {
     std::uint64_t at = 0;

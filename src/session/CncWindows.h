@@ -3,7 +3,9 @@
 // of a compiled program from the machine's program file.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +21,7 @@ class EngraveTextSource;
 }  // namespace teska::cnc
 
 namespace teska::core {
+struct DeviceRecord;
 class Progress;
 class Prompts;
 class Workcell;
@@ -67,10 +70,10 @@ class CncStartHooks : public cnc::CncRunHooks {
 
   std::function<void(int cncSlot, bool lathe)> Simulation;
   std::function<void(int cncSlot)> ControlPanel;
-  // Compiles the window's program, appends it to the program file and, unless
-  // the engraving dialog gave a text, records it in the file's cache word. Set
-  // to the mill compiler; lathe programs are refused until their compiler
-  // exists.
+  // Compiles the window's program into the program file. A mill's copy is
+  // appended and, unless the engraving dialog gave a text, recorded in its
+  // cache word; a lathe's copy replaces the earlier one, with the sum of the
+  // tool offsets it was compiled for, and a failed lathe compile drops it.
   Compiler Compile;
   // The compiler's progress window and the "Engrave" dialog, where a desktop
   // has them.
@@ -83,6 +86,8 @@ class CncStartHooks : public cnc::CncRunHooks {
 
  private:
   bool CompileProgram(int cncSlot, bool draw, const std::filesystem::path& file, std::uint64_t& offset);
+  bool LatheCopyFits(std::fstream& file, const core::DeviceRecord& record, std::uint32_t offset,
+                     std::int32_t checksum);
 
   core::Workcell& m_cell;
   std::function<cnc::CncWindowControl*(int)> m_controlOf;
