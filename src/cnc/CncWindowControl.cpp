@@ -8,6 +8,7 @@
 #include "core/DeviceKinds.h"
 #include "core/Prompts.h"
 #include "core/Workcell.h"
+#include "hardware/CncStreamDecoder.h"
 #include "hardware/IoLayer.h"
 
 namespace teska::cnc {
@@ -54,34 +55,42 @@ std::string MachinePositionText(const hardware::RobotStatus& status, bool lathe)
 
 // --- Transfer file ---------------------------------------------------------------
 
+namespace {
+// The largest compiled program a transfer holds in memory.
+constexpr std::uint64_t kMaxTransferBytes = std::uint64_t{512} << 20;
+}  // namespace
+
 std::unique_ptr<CncTransferFile> CncTransferFile::Open(const std::filesystem::path& path,
-                                                       std::uint64_t offset) {
-  auto file = std::make_unique<CncTransferFile>();
-  // Unbuffered: each block is read from the file as it stands when the machine
-  // asks for it, a block every half second at most.
-  file->m_file.rdbuf()->pubsetbuf(nullptr, 0);
-  file->m_file.open(path, std::ios::binary);
-  if (!file->m_file) return nullptr;
-  file->m_file.seekg(0, std::ios::end);
-  const std::streamoff size = file->m_file.tellg();
+                                                       std::uint64_t offset, bool lathe) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
   if (size < 0 || offset >= static_cast<std::uint64_t>(size)) return nullptr;
-  file->m_size = static_cast<std::uint64_t>(size);
-  file->m_position = offset;
-  file->m_file.seekg(static_cast<std::streamoff>(offset));
-  if (!file->m_file) return nullptr;
+  if (static_cast<std::uint64_t>(size) - offset > kMaxTransferBytes) return nullptr;
+  auto file = std::make_unique<CncTransferFile>();
+  file->m_bytes.resize(static_cast<std::size_t>(static_cast<std::uint64_t>(size) - offset));
+  in.seekg(static_cast<std::streamoff>(offset));
+  in.read(reinterpret_cast<char*>(file->m_bytes.data()), static_cast<std::streamsize>(file->m_bytes.size()));
+  if (static_cast<std::size_t>(in.gcount()) != file->m_bytes.size()) return nullptr;
+  // The program ends at its own end byte; whatever the file holds after it
+  // (another compiled copy, stale bytes) is not the machine's.
+  hardware::CncStreamDecoder decoder(lathe ? hardware::CncStreamKind::Lathe : hardware::CncStreamKind::Mill);
+  for (const std::uint8_t byte : file->m_bytes) {
+    decoder.Feed(byte);
+    if (decoder.Ended() || decoder.Failed()) break;
+  }
+  if (!decoder.Ended()) return nullptr;
+  file->m_bytes.resize(decoder.Taken());
   return file;
 }
 
 std::optional<std::array<std::uint8_t, core::kTransferBlockSize>> CncTransferFile::NextBlock() {
+  if (AtEnd()) return std::nullopt;
   std::array<std::uint8_t, core::kTransferBlockSize> block{};
-  const std::uint64_t wanted = std::min<std::uint64_t>(block.size(), m_size - std::min(m_size, m_position));
-  m_file.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(wanted));
-  if (static_cast<std::uint64_t>(m_file.gcount()) != wanted) {
-    // A file that shrank or failed under the transfer: a block of part old,
-    // part missing bytes is never sent.
-    return std::nullopt;
-  }
-  m_position += wanted;
+  const std::size_t n = std::min(block.size(), m_bytes.size() - m_position);
+  std::copy_n(m_bytes.begin() + static_cast<std::ptrdiff_t>(m_position), n, block.begin());
+  m_position += n;
   return block;
 }
 
@@ -270,7 +279,7 @@ bool CncWindowControl::BeginTransfer(const std::filesystem::path& path, std::uin
   CloseTransfer();
   const int device = Device();
   if (device < 0) return false;
-  auto file = CncTransferFile::Open(path, offset);
+  auto file = CncTransferFile::Open(path, offset, IsLathe());
   if (!file) return false;
   const auto first = file->NextBlock();
   if (!first) return false;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/MachineDriver.h"
 #include "hardware/RobotStatus.h"
@@ -73,17 +74,21 @@ class CncRunHooks {
 // read 256 bytes at a time, the last block padded with zeros.
 class CncTransferFile {
  public:
-  // Opens the compiled program starting at byte offset (0-based) of the file;
-  // nullopt when the file cannot be opened or the offset lies past its end.
-  static std::unique_ptr<CncTransferFile> Open(const std::filesystem::path& path, std::uint64_t offset);
-  bool AtEnd() const { return m_position >= m_size; }
-  // The next block; nullopt when the file could not be read (the transfer ends).
+  // The compiled program that starts at byte offset (0-based) of the file,
+  // read into memory up to its own end byte, so that the file may change
+  // while the machine is fed. Null when the file cannot be read or the bytes
+  // there are not a whole compiled program of the machine's kind: nothing is
+  // sent then.
+  static std::unique_ptr<CncTransferFile> Open(const std::filesystem::path& path, std::uint64_t offset,
+                                               bool lathe);
+  bool AtEnd() const { return m_position >= m_bytes.size(); }
+  // The next block, the last one filled up with zeros.
   std::optional<std::array<std::uint8_t, core::kTransferBlockSize>> NextBlock();
+  std::size_t Size() const { return m_bytes.size(); }
 
  private:
-  std::ifstream m_file;
-  std::uint64_t m_position = 0;
-  std::uint64_t m_size = 0;
+  std::vector<std::uint8_t> m_bytes;
+  std::size_t m_position = 0;
 };
 
 // Everything a CNC window's control uses; none may be null. The controls keep

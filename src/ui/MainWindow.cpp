@@ -33,6 +33,7 @@
 #include "ui/Dialogs.h"
 #include "ui/MdiChild.h"
 #include "ui/MenuCommands.h"
+#include "ui/ProgressWindow.h"
 #include "ui/ServiceWindow.h"
 #include "ui/TickGate.h"
 #include "ui/ViewFactory.h"
@@ -144,6 +145,11 @@ MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)
   m_session.SetRobotDialogs(m_robotDialogs.get());
   m_cncPrompts = std::make_unique<QtCncPrompts>(this);
   m_session.SetCncPrompts(m_cncPrompts.get());
+  // The compilers show their progress and ask for the text of an engraving.
+  m_progress = new ProgressWindow(this);
+  m_session.CncHooks().Progress = m_progress;
+  m_engraveText = MakeEngraveTextSource(&m_prompts);
+  m_session.CncHooks().TextSource = m_engraveText.get();
 
   RegisterViews();
   m_commands = std::make_unique<MenuCommands>(*this);
@@ -178,6 +184,8 @@ MainWindow::~MainWindow() {
   if (MdiChild* child = ChildOf(*m_millGraphics)) delete child;
   if (MdiChild* child = ChildOf(*m_latheGraphics)) delete child;
   m_session.CncHooks().Simulation = nullptr;
+  m_session.CncHooks().Progress = nullptr;
+  m_session.CncHooks().TextSource = nullptr;
 }
 
 platform::HelpBrowser& MainWindow::Help() {
@@ -776,6 +784,16 @@ QWidget* MainWindow::CreateLatheSimulationView() {
   hooks.Close = [this] { QTimer::singleShot(0, this, [this] { m_cell->UnloadWindow(*m_latheGraphics); }); };
   hooks.CaptionChanged = [this] {
     if (MdiChild* child = ChildOf(*m_latheGraphics)) child->RefreshCaption();
+  };
+  // The tool homes the lathe holds, as its compile uses them; a lathe the
+  // driver has no offsets for yet runs on the set-up's defaults.
+  hooks.Calibration = [this](int entry) -> std::optional<core::LatheRecord> {
+    core::MachineDriver* driver = m_cell->Services().driver;
+    if (!driver) return std::nullopt;
+    core::LatheRecord record;
+    driver->ReadLatheCalib(static_cast<std::int16_t>(entry), record);
+    if (record == core::LatheRecord{}) return std::nullopt;
+    return record;
   };
   return new LatheSimulationView(*m_latheGraphics, std::move(hooks));
 }

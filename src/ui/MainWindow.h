@@ -43,6 +43,8 @@ class StatusWindow;
 
 namespace teska::ui {
 
+class ProgressWindow;
+
 class CncView;
 class CueCardWindows;
 class MillGraphicsWindow;
@@ -271,6 +273,8 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   std::unique_ptr<cnc::CncMachinePrompts> m_cncPrompts;
   std::unique_ptr<session::StatusWindow> m_status;
   std::unique_ptr<CueCardWindows> m_cueCards;
+  ProgressWindow* m_progress = nullptr;
+  std::unique_ptr<cnc::EngraveTextSource> m_engraveText;
   std::unique_ptr<MillGraphicsWindow> m_millGraphics;
   std::unique_ptr<LatheGraphicsWindow> m_latheGraphics;
   std::unique_ptr<session::PanelPeripherals> m_panelOps;

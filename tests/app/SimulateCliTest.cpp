@@ -71,7 +71,8 @@ TEST_F(SimulateCliTest, AnEndedRunReportsPositionsInMillimetresWithTheDatumAndCl
             "  \"final\": [10.00, 0.00, 1.00],\n"
             "  \"min\": [0.00, 0.00, 0.00],\n"
             "  \"max\": [110.00, 60.00, 4.00],\n"
-            "  \"pathLength\": 105.70\n"
+            "  \"pathLength\": 105.70,\n"
+            "  \"cycleSeconds\": 35.5\n"
             "}\n");
   EXPECT_NE(result.Err.find("Data clamped in line 4"), std::string::npos);
 
@@ -144,7 +145,8 @@ TEST_F(SimulateCliTest, ALatheProgramRunsOnItsStockWithXInXAndZInZ) {
             "  \"final\": [0.00, 0.00, 50.01],\n"
             "  \"min\": [0.00, 0.00, 50.01],\n"
             "  \"max\": [69.77, 0.00, 60.48],\n"
-            "  \"pathLength\": 11.49\n"
+            "  \"pathLength\": 11.49,\n"
+            "  \"cycleSeconds\": 10.0\n"
             "}\n");
   const CliResult text = Cli("simulate part.ncl");
   EXPECT_EQ(text.Code, 0);

@@ -167,21 +167,44 @@ TEST_F(CncWindowControlTest, GridFollowsTheExecutingBlockAndStreamsTheWholeFile)
   EXPECT_TRUE(m_prompts.Done());
 }
 
-TEST(CncTransferFile, TheLastBlockIsPaddedWithZeros) {
+TEST(CncTransferFile, TheProgramIsHeldFromItsOffsetToItsOwnEndByteAndTheLastBlockIsPaddedWithZeros) {
   teska::testing::TempFolder folder;
-  core::Bytes bytes(300, 7);
-  core::WriteFileAtomically(folder.Path() / "f.bin", bytes);
-  auto file = cnc::CncTransferFile::Open(folder.Path() / "f.bin", 10);
+  // Ten bytes before the program, 70 block markers, the end byte, then bytes
+  // that are not the program's (another copy, stale bytes).
+  core::Bytes bytes(10, 7);
+  bytes.push_back(192);
+  for (int n = 1; n <= 70; ++n) bytes.insert(bytes.end(), {224, 16, static_cast<std::uint8_t>(n), 0});
+  bytes.push_back(255);
+  bytes.insert(bytes.end(), 100, 7);
+  const auto path = folder.Path() / "f.bin";
+  core::WriteFileAtomically(path, bytes);
+  auto file = cnc::CncTransferFile::Open(path, 10, false);
   ASSERT_TRUE(file);
-  ASSERT_TRUE(file->NextBlock());
+  EXPECT_EQ(file->Size(), 282U);
+  // The file changes under the transfer: the machine still gets what was read.
+  core::WriteFileAtomically(path, core::Bytes(600, 0));
+  const auto head = file->NextBlock();
+  ASSERT_TRUE(head);
+  EXPECT_EQ((*head)[0], 192);
   const auto last = file->NextBlock();
   ASSERT_TRUE(last);
   EXPECT_TRUE(file->AtEnd());
-  EXPECT_EQ((*last)[33], 7);
-  EXPECT_EQ((*last)[34], 0);
+  EXPECT_FALSE(file->NextBlock());
+  EXPECT_EQ((*last)[25], 255);
+  EXPECT_EQ((*last)[26], 0);
   EXPECT_EQ((*last)[255], 0);
-  EXPECT_FALSE(cnc::CncTransferFile::Open(folder.Path() / "f.bin", 300));
-  EXPECT_FALSE(cnc::CncTransferFile::Open(folder.Path() / "missing.bin", 0));
+
+  // Nothing that is not a whole program of the machine's kind is opened.
+  core::WriteFileAtomically(path, bytes);
+  const struct {
+    std::uint64_t Offset;
+    bool Lathe;
+  } refused[] = {{0, false}, {9, false}, {static_cast<std::uint64_t>(bytes.size()), false}};
+  for (const auto& r : refused) EXPECT_FALSE(cnc::CncTransferFile::Open(path, r.Offset, r.Lathe)) << r.Offset;
+  core::Bytes cut(bytes.begin(), bytes.begin() + 200);  // no end byte
+  core::WriteFileAtomically(path, cut);
+  EXPECT_FALSE(cnc::CncTransferFile::Open(path, 10, false));
+  EXPECT_FALSE(cnc::CncTransferFile::Open(folder.Path() / "missing.bin", 0, false));
 }
 
 TEST_F(CncWindowControlTest, AbortedProgramIsReportedOnceAndItsIdleTransferClosesAfterTenTicks) {
@@ -223,15 +246,20 @@ TEST_F(CncWindowControlTest, MachineLeavingOnlineMidStreamClosesTheTransferAtThe
   }
 }
 
-TEST_F(CncWindowControlTest, AFileThatShrinksUnderTheTransferEndsItWithoutAPartBlock) {
+TEST_F(CncWindowControlTest, AFileThatChangesUnderTheTransferDoesNotChangeWhatTheMachineGets) {
   StartMill();
   const auto path = ProgramFile(100, 50);
+  const core::Bytes program = Program(100, 50);
   ASSERT_TRUE(Control().BeginTransfer(path, 0));
+  // Cut short and then overwritten while the machine is fed: it still gets
+  // the program as it was at the start, every block of it, and runs it whole.
   std::filesystem::resize_file(path, 300);
-  const int sent = Blocks();
-  Ticks(3);
-  EXPECT_EQ(TransferFile(), 0);
-  EXPECT_EQ(Blocks(), sent);
+  core::WriteFileAtomically(path, core::Bytes(400, 7));
+  for (int i = 0; i < 5000 && (Control().Transferring() || Sim().Executing); ++i) Control().Tick();
+  EXPECT_EQ(Blocks(), static_cast<int>((program.size() + 255) / 256));
+  EXPECT_FALSE(Sim().Executing);
+  EXPECT_FALSE(Sim().Fault) << Sim().FaultText;
+  EXPECT_EQ(Sim().BlockNumber, 100);
 }
 
 TEST_F(CncWindowControlTest, StoppingAllDevicesEndsTheTransfer) {

@@ -1,19 +1,24 @@
 // The CNC window's machine side on the desktop: its 500 ms tick keeps the
 // caption current, the Run menu shows the machine's state, and F5 starts the
-// program (here on a machine that is not connected: the simulation is asked for).
+// program (here on a machine that is not connected: the simulation is asked for);
+// the compiler the start uses shows its progress and asks its questions here.
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QtTest>
+#include <filesystem>
 
 #include "cnc/CncProgramEditor.h"
+#include "cnc/MillTestSupport.h"
 #include "core/DeviceKinds.h"
 #include "core/Workcell.h"
 #include "session/Session.h"
+#include "support/ModalAnswers.h"
 #include "support/StartDesktop.h"
 #include "support/TempFolder.h"
 #include "ui/MainWindow.h"
 #include "ui/MdiChild.h"
+#include "ui/ProgressWindow.h"
 #include "ui/cnc/CncView.h"
 #include "ui/cnc/MillSimulationView.h"
 
@@ -24,6 +29,7 @@ class CncRunTest : public QObject {
 
  private slots:
   void captionFollowsTheMachineAndF5StartsTheSimulation();
+  void theCompilerShowsItsProgressAndAsksForTheTextOfAnEngraving();
 };
 
 namespace {
@@ -93,6 +99,38 @@ void CncRunTest::captionFollowsTheMachineAndF5StartsTheSimulation() {
   QTest::keyClick(view, Qt::Key_F5, Qt::ShiftModifier);
   QTest::qWait(20);
   QVERIFY(!w->MillGraphics().Loaded());
+  cell.ProjectModified = false;
+}
+
+void CncRunTest::theCompilerShowsItsProgressAndAsksForTheTextOfAnEngraving() {
+  testing::TempFolder dir;
+  auto w = testing::StartDesktop(dir);
+  QVERIFY(w);
+  core::Workcell& cell = w->Cell();
+  int entry = -1;
+  QVERIFY(cell.InstallDevice(core::kind::kQuarnMill, entry));
+  const int slot = cell.Devices[static_cast<std::size_t>(entry)].TableIndex;
+  auto& mill = dynamic_cast<cnc::CncProgramEditor&>(*cell.CncWindows.at(static_cast<std::size_t>(slot)));
+  // A G99 without its text, with the stroke font where the compiler looks.
+  mill.SetProgram(testing::MillProgram({{.G = 0, .X = 100, .Y = 50, .Z = 2}, {.G = 99, .X = 40, .Z = 0.5}}));
+  const std::filesystem::path fonts = cell.Services().ini->Path().parent_path();
+  std::filesystem::copy_file(std::filesystem::path(TESKA_SOURCE_DIR) / "data" / "Teska3.fnt",
+                             fonts / "Teska3.fnt", std::filesystem::copy_options::overwrite_existing);
+  const auto file = dir.Path() / "part.ncm";
+  cell.CncMachines[static_cast<std::size_t>(slot)].FileName = file.string();
+  QVERIFY(w->Session().CncHooks().SaveProgram(mill));
+
+  testing::ModalAnswers answers;
+  answers.Expect(QStringLiteral("Text to engrave"), QStringLiteral("Cancel"))
+      .Expect(QStringLiteral("No text to engrave in line 2"), QStringLiteral("OK"));
+  std::uint64_t offset = 0;
+  QVERIFY(!w->Session().CncHooks().Compile(slot, false, file, offset));
+  QVERIFY(answers.Done());
+  auto* progress = w->findChild<ui::ProgressWindow*>();
+  QVERIFY(progress);
+  // It was up with the compiler's title, and went with the compile.
+  QCOMPARE(progress->windowTitle(), QStringLiteral("Quarn Mill Compiler"));
+  QVERIFY(!progress->isVisible());
   cell.ProjectModified = false;
 }
 

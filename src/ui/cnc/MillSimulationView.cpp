@@ -103,6 +103,9 @@ QRectF Bounds(const cnc::MillSegment& s, const std::vector<cnc::MillPoint>& poin
   return QRectF(QPointF(x0 * scale, y0 * scale), QPointF(x1 * scale, y1 * scale));
 }
 
+}  // namespace
+
+namespace {
 // The "Engrave" dialog through the session's prompts: asked again while the
 // answer is empty, trimmed and cut to the longest text allowed.
 class PromptedEngraveText : public cnc::EngraveTextSource {
@@ -124,6 +127,10 @@ class PromptedEngraveText : public cnc::EngraveTextSource {
 };
 
 }  // namespace
+
+std::unique_ptr<cnc::EngraveTextSource> MakeEngraveTextSource(core::Prompts* prompts) {
+  return std::make_unique<PromptedEngraveText>(prompts);
+}
 
 // --- Canvas ----------------------------------------------------------------------------
 
@@ -277,7 +284,7 @@ bool MillSimulationView::Prepare() {
     m_window->Caption = name + " Graphical Execution";
     if (m_hooks.CaptionChanged) m_hooks.CaptionChanged();
   }
-  m_text = std::make_unique<PromptedEngraveText>(m_hooks.Prompts);
+  m_text = MakeEngraveTextSource(m_hooks.Prompts);
   cnc::MillSimulationSetup setup;
   setup.FontFolder = m_hooks.FontFolder;
   setup.TextSource = m_text.get();

@@ -215,6 +215,9 @@ QRect PaintMillSegments(QImage& image, const cnc::MillSimulation& simulation, st
 // Clicking a swatch picks its colour; true when a colour changed (pens then
 // hold the new colours).
 bool ShowMillKey(std::vector<cnc::CncPen>& pens, bool metric, QWidget* parent);
+// The "Engrave" dialog through the prompts: asked again while the answer is
+// empty, trimmed and cut to the longest text allowed.
+std::unique_ptr<cnc::EngraveTextSource> MakeEngraveTextSource(core::Prompts* prompts);
 // "Depth of Cut Colours": twenty colour fields; nullopt on Esc.
 std::optional<QColor> ChooseDepthColour(const QColor& current, QWidget* parent);
 
