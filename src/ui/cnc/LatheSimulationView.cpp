@@ -23,6 +23,7 @@
 #include <cmath>
 
 #include "cnc/CncProgramEditor.h"
+#include "cnc/CycleTime.h"
 #include "core/DeviceKinds.h"
 #include "core/Numbers.h"
 #include "core/Prompts.h"
@@ -156,6 +157,9 @@ LatheSimulationView::LatheSimulationView(LatheGraphicsWindow& window, LatheSimul
   m_x = addLabel(QStringLiteral("X"));
   m_z = addLabel(QStringLiteral("Z"));
   m_doc = addLabel(QStringLiteral("DoC"));
+  m_time = addLabel(QStringLiteral("Time"));
+  m_time->setObjectName(QStringLiteral("CycleTime"));
+  m_time->setToolTip(QStringLiteral("Estimated machining time of the blocks run"));
 
   m_warning = new QFrame(this);
   m_warning->setObjectName(QStringLiteral("WARNING"));
@@ -687,6 +691,7 @@ void LatheSimulationView::UpdateControls() {
   m_x->setText(Millimetres(at.X));
   m_z->setText(Millimetres(at.Z));
   m_doc->setText(Millimetres(m_shown == 0 ? 0.0 : m_docs[std::min(m_shown, m_docs.size()) - 1]));
+  m_time->setText(m_simulation ? Q(cnc::CycleTimeText(m_simulation->CycleSeconds())) : QString());
 }
 
 // --- Lathe Setup -----------------------------------------------------------------------

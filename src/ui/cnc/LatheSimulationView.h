@@ -169,6 +169,7 @@ class LatheSimulationView : public QWidget {
   QLabel* m_x;
   QLabel* m_z;
   QLabel* m_doc;
+  QLabel* m_time = nullptr;
   QFrame* m_warning;
   QLabel* m_warningText;
   QList<QMenu*> m_menus;
