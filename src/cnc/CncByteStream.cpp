@@ -13,11 +13,32 @@ constexpr std::array<std::uint8_t, 9> kStepPatterns{0, 128, 136, 164, 170, 234, 
 
 int Sign(long long v) { return (v > 0) - (v < 0); }
 
-void Chunk(ByteStream& out, long long u, long long v, bool vFirst) {
-  out.push_back(0);
-  out.push_back(kStepPatterns[static_cast<std::size_t>(vFirst ? v : u)]);
-  out.push_back(kStepPatterns[static_cast<std::size_t>(vFirst ? u : v)]);
-}
+// Gathers interpolation chunks in a small buffer of its own and hands them to
+// the stream a few hundred at a time: a long move is thousands of chunks.
+class ChunkWriter {
+ public:
+  ChunkWriter(ByteStream& out, bool vFirst) : m_out(out), m_vFirst(vFirst) {}
+  ChunkWriter(const ChunkWriter&) = delete;
+  ChunkWriter& operator=(const ChunkWriter&) = delete;
+  ~ChunkWriter() { Flush(); }
+  void Put(long long u, long long v) {
+    if (m_used == m_buffer.size()) Flush();
+    m_buffer[m_used] = 0;
+    m_buffer[m_used + 1] = kStepPatterns[static_cast<std::size_t>(m_vFirst ? v : u)];
+    m_buffer[m_used + 2] = kStepPatterns[static_cast<std::size_t>(m_vFirst ? u : v)];
+    m_used += 3;
+  }
+  void Flush() {
+    m_out.insert(m_out.end(), m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_used));
+    m_used = 0;
+  }
+
+ private:
+  ByteStream& m_out;
+  bool m_vFirst;
+  std::array<std::uint8_t, 3 * 256> m_buffer{};
+  std::size_t m_used = 0;
+};
 
 }  // namespace
 
@@ -36,6 +57,7 @@ void AppendLineChunks(ByteStream& out, int a, int b, bool vFirst) {
   const auto ub = static_cast<std::uint32_t>(b);
   std::uint32_t g = 0;
   std::uint32_t h = 0;
+  ChunkWriter chunks(out, vFirst);
   while (g < ua || h < ub) {
     std::uint32_t x = 0;
     std::uint32_t y = 0;
@@ -52,7 +74,7 @@ void AppendLineChunks(ByteStream& out, int a, int b, bool vFirst) {
       x = on > g ? std::min<std::uint32_t>(8, on - g) : 0;
       g += x;
     }
-    Chunk(out, x, y, vFirst);
+    chunks.Put(x, y);
   }
 }
 
@@ -100,13 +122,10 @@ void AppendArcChunks(ByteStream& out, const ArcPlan& plan, int u0, int v0, int u
   const int dirV = v1 - v0 > 0 ? 1 : -1;
   const long long cu = plan.CentreU;
   const long long cv = plan.CentreV;
-  // Every chunk moves at least one count.
-  const std::size_t need = out.size() + 3 * (static_cast<std::size_t>(std::abs(u1 - u0)) +
-                                             static_cast<std::size_t>(std::abs(v1 - v0)));
-  if (need > out.capacity()) out.reserve(std::max(need, out.capacity() + out.capacity() / 2));
   long long u = u0;
   long long v = v0;
   const double r2 = plan.Radius * plan.Radius;
+  ChunkWriter chunks(out, vFirst);
   // The counts that bring the follower onto the circle at the leader's new
   // place, towards the end and no further.
   const auto follow = [&](long long lead, long long leadCentre, long long at, long long centre, int dir,
@@ -138,7 +157,7 @@ void AppendArcChunks(ByteStream& out, const ArcPlan& plan, int u0, int v0, int u
     }
     u += dirU * su;
     v += dirV * sv;
-    Chunk(out, su, sv, vFirst);
+    chunks.Put(su, sv);
   }
 }
 
