@@ -175,4 +175,17 @@ void RegisterWindows(core::WindowFactory& factory, const CncWindowServices& serv
   factory.Cnc = [services](core::WindowKind) { return std::make_unique<CncProgramEditor>(services); };
 }
 
+CncProgramEditor* FindCncWindow(core::Workcell& cell, std::int16_t machineKind) {
+  const auto windowAt = [&cell, machineKind](std::size_t slot) -> CncProgramEditor* {
+    if (slot >= cell.CncWindows.size() || slot >= cell.CncMachines.size()) return nullptr;
+    if (cell.CncMachines[slot].Kind != machineKind) return nullptr;
+    auto* editor = dynamic_cast<CncProgramEditor*>(cell.CncWindows[slot].get());
+    return editor && editor->Loaded() ? editor : nullptr;
+  };
+  if (auto* current = windowAt(static_cast<std::size_t>(std::max<int>(0, cell.CurrentCnc)))) return current;
+  for (std::size_t slot = 0; slot < cell.CncWindows.size(); ++slot)
+    if (auto* window = windowAt(slot)) return window;
+  return nullptr;
+}
+
 }  // namespace teska::cnc

@@ -21,6 +21,7 @@ struct WindowFactory;
 class Printer;
 class KeystrokeSink;
 class Prompts;
+class Workcell;
 }  // namespace teska::core
 
 namespace teska::cnc {
@@ -178,6 +179,11 @@ class CncProgramEditor : public core::WindowModel {
 // blocks; the last edit can always be undone.
 inline constexpr std::size_t kUndoDepth = 100;
 inline constexpr std::size_t kUndoBytes = std::size_t{64} << 20;
+
+// The loaded program window of a machine kind that a graphical execution
+// follows: the current CNC device's when it is of that kind, else the first
+// such window of the cell; null when there is none.
+CncProgramEditor* FindCncWindow(core::Workcell& cell, std::int16_t machineKind);
 
 // Makes the factory create a CncProgramEditor for every CNC window, each handed
 // the session's services (which must outlive the windows).

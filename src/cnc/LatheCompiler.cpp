@@ -28,24 +28,6 @@ bool Given(std::int16_t v) { return v != kEmpty; }
 
 std::string Mm(int counts) { return MillimetreText(counts); }
 
-// Collects the messages for the result and passes them on.
-class Relay final : public MillMessageSink {
- public:
-  Relay(MillMessageSink* next, std::vector<std::string>& kept) : m_next(next), m_kept(kept) {}
-  void Message(std::string_view text) override {
-    m_kept.emplace_back(text);
-    if (m_next != nullptr) m_next->Message(text);
-  }
-  bool Retry(std::string_view text) override {
-    m_kept.emplace_back(text);
-    return m_next != nullptr && m_next->Retry(text);
-  }
-
- private:
-  MillMessageSink* m_next;
-  std::vector<std::string>& m_kept;
-};
-
 // A thread or bore of a profile program, in the lathe's own frame.
 struct Feature {
   bool Thread = true;
@@ -541,7 +523,7 @@ class Compiler {
   const CncProgram& m_program;
   const LatheCompileSetup& m_setup;
   LatheInterpreter m_interpreter;
-  Relay m_relay;
+  MessageRelay m_relay;
   LatheCompileResult& m_result;
   std::vector<std::uint8_t>& m_out;
   int m_bits = 0;
@@ -674,19 +656,33 @@ bool ReadLatheCache(const std::filesystem::path& file, std::uint32_t& offset, st
   return static_cast<bool>(f);
 }
 
-bool WriteLatheCompiled(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes,
-                        std::int32_t checksum, std::uint64_t& offset, std::string& error) {
+namespace {
+
+// Opens a program file to change its cache words and compiled copy.
+bool OpenForUpdate(const std::filesystem::path& file, std::fstream& f, std::uint64_t& length,
+                   std::string& error) {
   std::error_code ec;
-  const std::uint64_t length = std::filesystem::file_size(file, ec);
+  length = std::filesystem::file_size(file, ec);
   if (ec) {
     error = ec.message();
     return false;
   }
-  std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+  f.open(file, std::ios::binary | std::ios::in | std::ios::out);
   if (!f) {
     error = "Cannot open the program file";
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool WriteLatheCompiled(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes,
+                        std::int32_t checksum, std::uint64_t& offset, std::string& error) {
+  std::error_code ec;
+  std::uint64_t length = 0;
+  std::fstream f;
+  if (!OpenForUpdate(file, f, length, error)) return false;
   std::uint64_t at = CompiledStart(f, length);
   f.clear();
   if (at == 0) at = length;
@@ -716,16 +712,9 @@ bool WriteLatheCompiled(const std::filesystem::path& file, const std::vector<std
 
 bool DropLatheCompiled(const std::filesystem::path& file, std::string& error) {
   std::error_code ec;
-  const std::uint64_t length = std::filesystem::file_size(file, ec);
-  if (ec) {
-    error = ec.message();
-    return false;
-  }
-  std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
-  if (!f) {
-    error = "Cannot open the program file";
-    return false;
-  }
+  std::uint64_t length = 0;
+  std::fstream f;
+  if (!OpenForUpdate(file, f, length, error)) return false;
   const std::uint64_t at = CompiledStart(f, length);
   f.clear();
   WriteWord32(f, static_cast<std::streamoff>(kCacheWord1Position), 0);

@@ -17,24 +17,6 @@ namespace {
 constexpr int kTopIndex = 9;
 std::string Mm(int counts) { return MillimetreText(counts) + "mm"; }
 
-// Collects the messages for the result and passes them on.
-class Relay final : public MillMessageSink {
- public:
-  Relay(MillMessageSink* next, std::vector<std::string>& kept) : m_next(next), m_kept(kept) {}
-  void Message(std::string_view text) override {
-    m_kept.emplace_back(text);
-    if (m_next != nullptr) m_next->Message(text);
-  }
-  bool Retry(std::string_view text) override {
-    m_kept.emplace_back(text);
-    return m_next != nullptr && m_next->Retry(text);
-  }
-
- private:
-  MillMessageSink* m_next;
-  std::vector<std::string>& m_kept;
-};
-
 class Compiler {
  public:
   Compiler(std::span<const CncBlock> blocks, const std::vector<std::string>& comments,
@@ -415,7 +397,7 @@ class Compiler {
   const MillCompileSetup& m_setup;
   bool m_draw;
   MillInterpreter m_interpreter;
-  Relay m_relay;
+  MessageRelay m_relay;
   MillCompileResult& m_result;
   std::vector<std::uint8_t>& m_out;
   int m_bits = 0;

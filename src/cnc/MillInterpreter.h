@@ -66,6 +66,25 @@ class MillMessageList : public MillMessageSink {
   std::function<bool(std::string_view)> AskRetry;
 };
 
+// Keeps every message for a result and passes it on to the next sink (none:
+// a Retry/Cancel question is answered with Cancel).
+class MessageRelay final : public MillMessageSink {
+ public:
+  MessageRelay(MillMessageSink* next, std::vector<std::string>& kept) : m_next(next), m_kept(kept) {}
+  void Message(std::string_view text) override {
+    m_kept.emplace_back(text);
+    if (m_next != nullptr) m_next->Message(text);
+  }
+  bool Retry(std::string_view text) override {
+    m_kept.emplace_back(text);
+    return m_next != nullptr && m_next->Retry(text);
+  }
+
+ private:
+  MillMessageSink* m_next;
+  std::vector<std::string>& m_kept;
+};
+
 // The modal block state; the interpreter keeps a saved copy of it as well.
 struct MillModal {
   int Code = 0;  // current motion code, -1 none

@@ -472,25 +472,8 @@ void MainWindow::RegisterViews() {
     if (&window == m_latheGraphics.get()) return CreateLatheSimulationView();
     if (&window != m_millGraphics.get()) return nullptr;
     MillSimulationHooks hooks;
-    hooks.Cell = m_cell;
-    hooks.Prompts = &m_prompts;
-    hooks.Gate = m_gate;
+    FillGraphicsHooks(hooks, *m_millGraphics);
     hooks.FontFolder = m_options.ProgramFolder;
-    hooks.ShowGrid = [this](cnc::CncProgramEditor& mill, bool wholeRows) {
-      MdiChild* child = ChildOf(mill);
-      auto* view = child ? qobject_cast<CncView*>(child->widget()) : nullptr;
-      if (!view) return;
-      view->setSelectionBehavior(wholeRows ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
-      view->Refresh();
-    };
-    hooks.Raise = [this](cnc::CncProgramEditor& mill) {
-      if (MdiChild* child = ChildOf(mill)) child->raise();
-      if (MdiChild* child = ChildOf(*m_millGraphics)) child->raise();
-    };
-    hooks.Close = [this] { QTimer::singleShot(0, this, [this] { m_cell->UnloadWindow(*m_millGraphics); }); };
-    hooks.CaptionChanged = [this] {
-      if (MdiChild* child = ChildOf(*m_millGraphics)) child->RefreshCaption();
-    };
     return new MillSimulationView(*m_millGraphics, std::move(hooks));
   });
   m_views.SetFallback([this](core::WindowModel& window) { return CreatePlaceholderGrid(window); });
@@ -765,26 +748,32 @@ void MainWindow::OpenLatheSimulation() {
   core::SendWindowCommand(*m_latheGraphics, "Exe");
 }
 
-QWidget* MainWindow::CreateLatheSimulationView() {
-  LatheSimulationHooks hooks;
+void MainWindow::FillGraphicsHooks(CncGraphicsHooks& hooks, CncGraphicsWindow& window) {
   hooks.Cell = m_cell;
   hooks.Prompts = &m_prompts;
   hooks.Gate = m_gate;
-  hooks.ShowGrid = [this](cnc::CncProgramEditor& lathe, bool wholeRows) {
-    MdiChild* child = ChildOf(lathe);
+  hooks.ShowGrid = [this](cnc::CncProgramEditor& program, bool wholeRows) {
+    MdiChild* child = ChildOf(program);
     auto* view = child ? qobject_cast<CncView*>(child->widget()) : nullptr;
     if (!view) return;
     view->setSelectionBehavior(wholeRows ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
     view->Refresh();
   };
-  hooks.Raise = [this](cnc::CncProgramEditor& lathe) {
-    if (MdiChild* child = ChildOf(lathe)) child->raise();
-    if (MdiChild* child = ChildOf(*m_latheGraphics)) child->raise();
+  hooks.Raise = [this, &window](cnc::CncProgramEditor& program) {
+    if (MdiChild* child = ChildOf(program)) child->raise();
+    if (MdiChild* child = ChildOf(window)) child->raise();
   };
-  hooks.Close = [this] { QTimer::singleShot(0, this, [this] { m_cell->UnloadWindow(*m_latheGraphics); }); };
-  hooks.CaptionChanged = [this] {
-    if (MdiChild* child = ChildOf(*m_latheGraphics)) child->RefreshCaption();
+  hooks.Close = [this, &window] {
+    QTimer::singleShot(0, this, [this, &window] { m_cell->UnloadWindow(window); });
   };
+  hooks.CaptionChanged = [this, &window] {
+    if (MdiChild* child = ChildOf(window)) child->RefreshCaption();
+  };
+}
+
+QWidget* MainWindow::CreateLatheSimulationView() {
+  LatheSimulationHooks hooks;
+  FillGraphicsHooks(hooks, *m_latheGraphics);
   // The tool homes the lathe holds, as its compile uses them; a lathe the
   // driver has no offsets for yet runs on the set-up's defaults.
   hooks.Calibration = [this](int entry) -> std::optional<core::LatheRecord> {

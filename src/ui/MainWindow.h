@@ -50,6 +50,8 @@ class CueCardWindows;
 class MillGraphicsWindow;
 class MillSimulationView;
 class LatheGraphicsWindow;
+class CncGraphicsWindow;
+struct CncGraphicsHooks;
 class LatheSimulationView;
 class MdiChild;
 class MenuCommands;
@@ -233,6 +235,8 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   // The views of the window kinds that have one, and the placeholder grid.
   void RegisterViews();
   QWidget* CreatePlaceholderGrid(core::WindowModel& window);
+  // The hooks both graphical execution windows take, for the one given.
+  void FillGraphicsHooks(CncGraphicsHooks& hooks, CncGraphicsWindow& window);
   QWidget* CreateLatheSimulationView();
   void StyleContent(QWidget* content) const;
   bool UserMayClose(core::WindowModel& window);

@@ -240,18 +240,7 @@ LatheSimulationView::~LatheSimulationView() {
 }
 
 cnc::CncProgramEditor* LatheSimulationView::FindLathe() const {
-  core::Workcell* cell = m_hooks.Cell;
-  if (!cell) return nullptr;
-  const auto latheAt = [cell](std::size_t slot) -> cnc::CncProgramEditor* {
-    if (slot >= cell->CncWindows.size() || slot >= cell->CncMachines.size()) return nullptr;
-    if (cell->CncMachines[slot].Kind != core::kind::kQuarnLathe) return nullptr;
-    auto* editor = dynamic_cast<cnc::CncProgramEditor*>(cell->CncWindows[slot].get());
-    return editor && editor->Loaded() ? editor : nullptr;
-  };
-  if (auto* current = latheAt(static_cast<std::size_t>(std::max<int>(0, cell->CurrentCnc)))) return current;
-  for (std::size_t slot = 0; slot < cell->CncWindows.size(); ++slot)
-    if (auto* lathe = latheAt(slot)) return lathe;
-  return nullptr;
+  return m_hooks.Cell ? cnc::FindCncWindow(*m_hooks.Cell, core::kind::kQuarnLathe) : nullptr;
 }
 
 bool LatheSimulationView::Prepare() {

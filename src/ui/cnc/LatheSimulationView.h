@@ -25,6 +25,7 @@
 #include "cnc/LatheScrub.h"
 #include "cnc/LatheSimulation.h"
 #include "core/WindowModel.h"
+#include "ui/cnc/CncGraphicsWindow.h"
 
 class QAction;
 class QCheckBox;
@@ -47,28 +48,10 @@ namespace teska::ui {
 class TickGate;
 
 // The window's model: it takes "Exe" from the window command channel.
-class LatheGraphicsWindow : public core::WindowModel {
- public:
-  LatheGraphicsWindow() : core::WindowModel(core::WindowKind::CncGraphics) {}
-  std::function<void()> Exe;
-  void RunCommand(std::string_view word) override {
-    if (core::SameWord(word, "Exe") && Exe) Exe();
-  }
-};
+class LatheGraphicsWindow : public CncGraphicsWindow {};
 
 // What the window needs from the desktop.
-struct LatheSimulationHooks {
-  core::Workcell* Cell = nullptr;
-  core::Prompts* Prompts = nullptr;
-  TickGate* Gate = nullptr;
-  // Shows the lathe window's current row, with whole rows or single cells
-  // highlighted.
-  std::function<void(cnc::CncProgramEditor& lathe, bool wholeRows)> ShowGrid;
-  // Brings the lathe window and then this one to the top without activating them.
-  std::function<void(cnc::CncProgramEditor& lathe)> Raise;
-  // Unloads the window (once the current event is over).
-  std::function<void()> Close;
-  std::function<void()> CaptionChanged;
+struct LatheSimulationHooks : CncGraphicsHooks {
   // The "Lathe Setup" dialog on the current settings; true when it changed
   // them. The window's own dialog when not set.
   std::function<bool(cnc::CncCurrentSettings& settings)> Setup;

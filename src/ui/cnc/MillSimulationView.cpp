@@ -251,18 +251,7 @@ MillSimulationView::~MillSimulationView() {
 }
 
 cnc::CncProgramEditor* MillSimulationView::FindMill() const {
-  core::Workcell* cell = m_hooks.Cell;
-  if (!cell) return nullptr;
-  const auto millAt = [cell](std::size_t slot) -> cnc::CncProgramEditor* {
-    if (slot >= cell->CncWindows.size() || slot >= cell->CncMachines.size()) return nullptr;
-    if (cell->CncMachines[slot].Kind != core::kind::kQuarnMill) return nullptr;
-    auto* editor = dynamic_cast<cnc::CncProgramEditor*>(cell->CncWindows[slot].get());
-    return editor && editor->Loaded() ? editor : nullptr;
-  };
-  if (auto* current = millAt(static_cast<std::size_t>(std::max<int>(0, cell->CurrentCnc)))) return current;
-  for (std::size_t slot = 0; slot < cell->CncWindows.size(); ++slot)
-    if (auto* mill = millAt(slot)) return mill;
-  return nullptr;
+  return m_hooks.Cell ? cnc::FindCncWindow(*m_hooks.Cell, core::kind::kQuarnMill) : nullptr;
 }
 
 bool MillSimulationView::Prepare() {

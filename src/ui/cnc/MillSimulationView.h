@@ -24,6 +24,7 @@
 #include "cnc/MillScrub.h"
 #include "cnc/MillSimulation.h"
 #include "core/WindowModel.h"
+#include "ui/cnc/CncGraphicsWindow.h"
 
 class QCheckBox;
 class QLabel;
@@ -44,30 +45,12 @@ namespace teska::ui {
 class TickGate;
 
 // The window's model: it takes "Exe" from the window command channel.
-class MillGraphicsWindow : public core::WindowModel {
- public:
-  MillGraphicsWindow() : core::WindowModel(core::WindowKind::CncGraphics) {}
-  std::function<void()> Exe;
-  void RunCommand(std::string_view word) override {
-    if (core::SameWord(word, "Exe") && Exe) Exe();
-  }
-};
+class MillGraphicsWindow : public CncGraphicsWindow {};
 
 // What the window needs from the desktop.
-struct MillSimulationHooks {
-  core::Workcell* Cell = nullptr;
-  core::Prompts* Prompts = nullptr;
-  TickGate* Gate = nullptr;
+struct MillSimulationHooks : CncGraphicsHooks {
   // Where "Teska3.fnt" is.
   std::filesystem::path FontFolder;
-  // Shows the mill window's current row, with whole rows or single cells
-  // highlighted.
-  std::function<void(cnc::CncProgramEditor& mill, bool wholeRows)> ShowGrid;
-  // Brings the mill window and then this one to the top without activating them.
-  std::function<void(cnc::CncProgramEditor& mill)> Raise;
-  // Unloads the window (once the current event is over).
-  std::function<void()> Close;
-  std::function<void()> CaptionChanged;
 };
 
 // What a picture already holds: the segments painted on it by their place in
