@@ -55,14 +55,12 @@ double Millimetres(std::int16_t counts) {
 
 core::LatheRecord DefaultLatheRecord() {
   core::LatheRecord r;
-  constexpr std::array<std::int16_t, 4> kX = {9303, 6059, 2212, 5467};
-  constexpr std::array<std::int16_t, 4> kZ = {8064, 13165, 19892, 10533};
   for (int t = 1; t <= kLatheTools; ++t) {
-    r.ToolX(t) = kX[static_cast<std::size_t>(t - 1)];
-    r.ToolZ(t) = kZ[static_cast<std::size_t>(t - 1)];
+    r.ToolX(t) = core::kDefaultLatheToolX[static_cast<std::size_t>(t - 1)];
+    r.ToolZ(t) = core::kDefaultLatheToolZ[static_cast<std::size_t>(t - 1)];
   }
-  r.BacklashX() = 15;
-  r.BacklashZ() = 15;
+  r.BacklashX() = core::kDefaultBacklash;
+  r.BacklashZ() = core::kDefaultBacklash;
   return r;
 }
 

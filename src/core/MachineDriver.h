@@ -34,6 +34,12 @@ struct LatheRecord {
   bool operator==(const LatheRecord&) const = default;
 };
 
+// The tool offsets and backlash the cell's set-up sends a lathe that
+// teska.ini holds no values for.
+inline constexpr std::array<std::int16_t, 4> kDefaultLatheToolX = {9303, 6059, 2212, 5467};
+inline constexpr std::array<std::int16_t, 4> kDefaultLatheToolZ = {8064, 13165, 19892, 10533};
+inline constexpr std::int16_t kDefaultBacklash = 15;
+
 inline constexpr std::size_t kTransferBlockSize = 256;
 
 class MachineDriver {

@@ -34,9 +34,6 @@ std::int16_t IniInt16(const IniFile* ini, std::string_view section, std::string_
   return ToInt16(Val(*text)).value_or(def);
 }
 
-constexpr std::array<std::int16_t, 4> kDefaultToolX = {9303, 6059, 2212, 5467};
-constexpr std::array<std::int16_t, 4> kDefaultToolZ = {8064, 13165, 19892, 10533};
-
 }  // namespace
 
 Workcell::Workcell(WorkcellServices services, WindowFactory factory)
@@ -251,11 +248,11 @@ void Workcell::RunCncSetup(int slot) {
       LatheRecord rec;
       for (int t = 1; t <= 4; ++t) {
         const auto i = static_cast<std::size_t>(t - 1);
-        rec.ToolX(t) = IniInt16(ini, section, "T" + std::to_string(t) + "X", kDefaultToolX[i]);
-        rec.ToolZ(t) = IniInt16(ini, section, "T" + std::to_string(t) + "Z", kDefaultToolZ[i]);
+        rec.ToolX(t) = IniInt16(ini, section, "T" + std::to_string(t) + "X", kDefaultLatheToolX[i]);
+        rec.ToolZ(t) = IniInt16(ini, section, "T" + std::to_string(t) + "Z", kDefaultLatheToolZ[i]);
       }
-      rec.BacklashX() = IniInt16(ini, section, "BackX", 15);
-      rec.BacklashZ() = IniInt16(ini, section, "BackZ", 15);
+      rec.BacklashX() = IniInt16(ini, section, "BackX", kDefaultBacklash);
+      rec.BacklashZ() = IniInt16(ini, section, "BackZ", kDefaultBacklash);
       driver->SetLatheCalib(device, rec);
     }
   }
