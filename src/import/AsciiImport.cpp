@@ -135,6 +135,7 @@ class Reader {
     const std::size_t start = m_pos;
     while (m_pos < m_text.size() && IsNumberChar(m_text[m_pos])) ++m_pos;
     const std::string_view digits = m_text.substr(start, m_pos - start);
+    m_digits = digits;
     std::string_view parse = digits;
     if (!parse.empty() && parse.front() == '+') parse.remove_prefix(1);
     double value = 0;
@@ -163,8 +164,7 @@ class Reader {
   bool Integer(char letter, double value, std::int16_t& field) {
     const double r = core::RoundHalfEven(value);
     if (r < -32768 || r > 32767) {
-      Fail(std::string(1, letter) + " " + core::FormatNumber(value, "0.###") +
-           " is beyond what a block holds");
+      Fail(std::string(1, letter) + std::string(m_digits) + " is beyond what a block holds");
       return false;
     }
     field = static_cast<std::int16_t>(r);
@@ -174,8 +174,7 @@ class Reader {
   bool Length(char letter, double value, std::int32_t& field) {
     const double counts = core::RoundHalfEven(value / static_cast<double>(m_target.Move().UnitScale));
     if (!(counts >= -2147483648.0 && counts <= 2147483647.0)) {
-      Fail(std::string(1, letter) + " " + core::FormatNumber(value, "0.###") +
-           " is beyond what a block holds");
+      Fail(std::string(1, letter) + std::string(m_digits) + " is beyond what a block holds");
       return false;
     }
     field = static_cast<std::int32_t>(counts);
@@ -237,7 +236,7 @@ class Reader {
           std::int32_t counts = 0;
           if (!Length(letter, value, counts)) return false;
           if (counts < -32768 || counts > 32767) {
-            Fail("T " + core::FormatNumber(value, "0.###") + " is beyond what a block holds");
+            Fail("T" + std::string(m_digits) + " is beyond what a block holds");
             return false;
           }
           m.T = static_cast<std::int16_t>(counts);
@@ -254,6 +253,7 @@ class Reader {
   std::size_t m_nextProgress = 0;
   long long m_line = 1;
   std::string m_error;
+  std::string_view m_digits;  // the text of the last number read
 };
 
 }  // namespace

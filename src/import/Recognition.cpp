@@ -14,20 +14,22 @@ bool IsAlnum(char c) { return IsLetter(c) || IsDigit(c); }
 
 // The head in upper case with comments blanked out, so that no signature is
 // found inside one: ";" to the line end (Excellon, the ASCII form) and
-// Gerber's G04 comment to its "*".
+// Gerber's G04 comment to its "*" (or the line end: the ASCII form's G04
+// dwell has no "*").
 std::string Searchable(std::string_view head) {
   std::string text(head.substr(0, std::min(head.size(), kRecognitionBytes)));
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == ';') {
-      // HPGL ends its commands with ";": a ";" straight after a command word
-      // or a number ends the command, it starts no comment.
-      const bool hpglEnd = i > 0 && (IsAlnum(text[i - 1]) || text[i - 1] == ';');
-      if (hpglEnd) continue;
+      // A comment starts a line or follows a blank; any other ";" ends an
+      // HPGL command.
+      const bool comment =
+          i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t' || text[i - 1] == '\r' || text[i - 1] == '\n';
+      if (!comment) continue;
       for (; i < text.size() && text[i] != '\r' && text[i] != '\n'; ++i) text[i] = ' ';
     } else if (text.compare(i, 3, "G04") == 0 && (i == 0 || !IsAlnum(text[i - 1])) &&
                (i + 3 >= text.size() || !IsDigit(text[i + 3]))) {
-      for (; i < text.size() && text[i] != '*'; ++i) text[i] = ' ';
+      for (; i < text.size() && text[i] != '*' && text[i] != '\r' && text[i] != '\n'; ++i) text[i] = ' ';
     }
   }
   return text;
