@@ -12,7 +12,7 @@ imports::ImportOutcome ImportIntoCncWindow(Session& session, int cncSlot,
   cnc::CncProgramEditor* window = nullptr;
   if (cncSlot >= 0 && cncSlot < static_cast<int>(cell.CncWindows.size()))
     window = dynamic_cast<cnc::CncProgramEditor*>(cell.CncWindows[static_cast<std::size_t>(cncSlot)].get());
-  if (window == nullptr) {
+  if (window == nullptr || !window->Loaded()) {
     imports::ImportOutcome outcome;
     outcome.Message = "No CNC program window to import into";
     return outcome;

@@ -13,7 +13,8 @@ namespace teska::session {
 class Session;
 
 // Imports request.Path into the CNC window of cncSlot (its "Get"); a slot
-// without a loaded window fails with a message and changes nothing.
+// without a loaded window (no machine installed there) fails with a message
+// and changes nothing.
 imports::ImportOutcome ImportIntoCncWindow(Session& session, int cncSlot,
                                            const imports::ImportRequest& request, core::Progress& progress);
 
