@@ -67,7 +67,11 @@ bool ImportPipeline::Repeats(const ImportMove& m) const {
 }
 
 bool ImportPipeline::Close(bool dropRepeats) {
-  if (!(dropRepeats && Repeats(m_move))) {
+  if (dropRepeats && Repeats(m_move)) {
+    // The move started at the finish comes from no entity of the source.
+    if (!m_finishing)
+      m_report.Note("move", ImportReport::What::Skipped, "repeats the move before it", {m_place});
+  } else {
     ++m_count;
     if (m_count <= kMaxProgramRows) {
       m_moves.push_back(m_move);
@@ -112,7 +116,9 @@ void ImportPipeline::Fail(std::string message) {
 }
 
 bool ImportPipeline::Finish(const LatheFitting* fitting) {
+  m_finishing = true;
   Emit();
+  m_finishing = false;
   m_area.Blocks.clear();
   m_area.Comments.assign(1, std::string());
   if (m_count > kMaxProgramRows) {
@@ -265,7 +271,8 @@ void ImportPipeline::FitProfile(const LatheFitting& fitting) {
     return RoundCounts(fitting.MirrorY ? v : s.BlankY - v);
   };
   std::optional<std::int32_t> prevX, prevY;
-  for (ImportMove& m : moves) {
+  for (std::size_t n = 0; n < moves.size(); ++n) {
+    ImportMove& m = moves[n];
     const bool arc = m.G == 2 || m.G == 3;
     if (arc || m.G == 0 || m.G == 1 || (m.G >= 81 && m.G <= 83)) {
       if (m.X != kNotGiven) m.X = mapX(m.X);
@@ -281,7 +288,8 @@ void ImportPipeline::FitProfile(const LatheFitting& fitting) {
             (prevY && m.Y == *prevY)) {
           m.G = 1;
           m_report.Note("arc", ImportReport::What::Approximated,
-                        "too small, too large or flat: a straight move", {0});
+                        "too small, too large or flat: a straight move",
+                        {n < m_places.size() ? m_places[n] : 0});
         }
       }
     }

@@ -107,6 +107,7 @@ class ImportPipeline final : public ImportTarget {
   long long m_count = 0;
   long long m_place = 0;
   bool m_hasLast = false;
+  bool m_finishing = false;
   ImportMove m_last;  // the last emitted move, also when it was not kept
   std::string m_message;
   std::string m_programPath;

@@ -75,6 +75,10 @@ TEST_F(PipelineTest, EmitDropsExactRepeatsUnlessAPenToolOrMCodeChanges) {
   EXPECT_EQ(area.Blocks[2].T, 133);
   EXPECT_EQ(area.Blocks[3].M, 5);
   EXPECT_EQ(area.Comments[static_cast<std::size_t>(area.Blocks[0].CommentIndex)], "Metric");
+  // The dropped repeat is in the report; the end move that repeated is not.
+  ASSERT_EQ(p.Report().Issues.size(), 1U);
+  EXPECT_EQ(p.Report().Issues[0].Kind, "move");
+  EXPECT_EQ(p.Report().Issues[0].Count, 1);
   EXPECT_FALSE(progress.Shown);
 }
 
@@ -203,6 +207,36 @@ TEST_F(PipelineTest, FittingADegenerateProfileStaysFinite) {
     EXPECT_EQ(last.Z, c.AlongZ);
     EXPECT_GT(area.Settings.BlankX, 0);
     EXPECT_GT(area.Settings.BlankY, 0);
+  }
+}
+
+TEST_F(PipelineTest, FittedArcsTurnWithEachMirrorAndTinyOnesBecomeLines) {
+  struct Case {
+    bool MirrorX, MirrorY;
+    std::int16_t G;
+  };
+  for (const Case c : {Case{false, false, 2}, Case{true, false, 3}, Case{true, true, 2}}) {
+    area = {};
+    area.Settings.BlankX = 8000;
+    area.Settings.BlankY = 2000;
+    ImportPipeline p = Make(Machine::Lathe);
+    p.Start("t", "f");
+    p.Emit();
+    Set(p, 0, 1000, 500);
+    p.Emit();
+    p.At({4});
+    Set(p, 2, 2000, 1500, 1000, 0);
+    p.Emit();
+    p.At({5});
+    Set(p, 2, 2050, 1550, 50, 0);  // a radius under 66 counts
+    p.Emit();
+    LatheFitting fitting{false, c.MirrorX, c.MirrorY};
+    ASSERT_TRUE(p.Finish(&fitting));
+    EXPECT_EQ(area.Blocks[3].G, c.G);
+    EXPECT_EQ(area.Blocks[4].G, 1);
+    ASSERT_EQ(p.Report().Issues.size(), 1U);
+    EXPECT_EQ(p.Report().Issues[0].Action, ImportReport::What::Approximated);
+    EXPECT_EQ(p.Report().Issues[0].Places, std::vector<long long>{5});
   }
 }
 
