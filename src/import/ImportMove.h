@@ -83,9 +83,16 @@ class ImportTarget {
   // Closes the move being built and starts the next as a copy of it with F,
   // S, T, D, M, PenIndex and CommentIndex cleared; a move that repeats the
   // previous one exactly and changes no pen, tool or M code is dropped.
-  // False when the program would grow past what a program may hold: the
-  // reader stops (the pipeline has its message).
+  // Moves past the most rows a program grid holds are counted but not kept,
+  // so that the failed import can say how many rows it would need. False only
+  // when the reader must stop (the pipeline has its message).
   virtual bool Emit() = 0;
+  // Closes the move being built as it is, also when it repeats the previous
+  // one (the ASCII import keeps every block), and starts the next as Emit does.
+  virtual bool EmitKeepingRepeats() { return Emit(); }
+  // Where the reader is in the source, for the report entries of the moves
+  // emitted from here on.
+  virtual void At(SourcePlace /*place*/) {}
   // Attaches a text to the move being built.
   virtual void Comment(std::string_view text) = 0;
   // How far the reader has come, 0..1 (the progress window).

@@ -10,6 +10,7 @@
 #include "app/cli/Compile.h"
 #include "app/cli/Demo.h"
 #include "app/cli/FileCommands.h"
+#include "app/cli/Import.h"
 #include "app/cli/RunProject.h"
 #include "app/cli/Simulate.h"
 #include "core/Errors.h"
@@ -52,6 +53,13 @@ constexpr const char* kHelp =
     "                      mode unless --draw; a lathe program for the tool\n"
     "                      offsets of --lathe-calib, else those teska.ini holds for\n"
     "                      its first lathe, else the set-up's defaults\n"
+    "  import FILE --mill|--lathe -o OUT\n"
+    "                      import a drawing, plot or program text (ASCII, and the\n"
+    "                      formats whose readers are built: HPGL, DXF, Gerber, NC\n"
+    "                      drill) into a new mill (.ncm) or lathe (.ncl) program\n"
+    "                      as File > Import does, write it to OUT and print the\n"
+    "                      import report: what was converted, and every entity\n"
+    "                      skipped, approximated or fitted, with its lines\n"
     "  simulate PROGRAM    run a mill (.ncm) or lathe (.ncl) program through the\n"
     "                      graphical execution headless, with every check the\n"
     "                      drawing makes; prints the end or the failure, the final\n"
@@ -63,10 +71,22 @@ constexpr const char* kHelp =
     "                      messages and the run goes on\n"
     "\n"
     "options (before or after the file names):\n"
-    "  --json              info, check, run, simulate, compile: one JSON document on\n"
-    "                      stdout; the messages of the run go to stderr\n"
+    "  --json              info, check, run, simulate, compile, import: one JSON\n"
+    "                      document on stdout; the messages of the run go to\n"
+    "                      stderr\n"
     "  --cell simulated    run: online against the simulated cell (see run)\n"
-    "  -o FILE             export, compile: the file to write\n"
+    "  -o FILE             export, compile, import: the file to write\n"
+    "  --mill, --lathe     import: the machine the program is for\n"
+    "  --settings FILE     import: the import dialog's fields as JSON: \"mode\"\n"
+    "                      (hpgl, drill, gerber, dxf), \"metric\", \"pauseForToolchange\",\n"
+    "                      \"robotLoad\", \"blank\" {\"x\", \"y\"}, \"loadPoint\" {\"x\", \"y\"},\n"
+    "                      \"mirrorX\", \"mirrorY\", \"pens\" [{\"name\", \"height\", \"depth\",\n"
+    "                      \"toolSize\", \"feed\", \"speed\"}]; lengths in mm (inches\n"
+    "                      with \"metric\": false); a field left out keeps what the\n"
+    "                      dialog shows\n"
+    "  --format WORD       import: ascii, hpgl, dxf, gerber or drill, the format\n"
+    "                      taken when the file could be more than one\n"
+    "  --force             import: replace OUT when it exists\n"
     "  --draw              compile: the drawing copy of a mill program\n"
     "  --lathe-calib T1X,T2X,T3X,T4X,T1Z,T2Z,T3Z,T4Z\n"
     "                      compile: the lathe's tool offsets (counts, 16 bits)\n"
@@ -75,7 +95,7 @@ constexpr const char* kHelp =
     "\n"
     "exit codes:\n"
     "  0  done (warnings included)\n"
-    "  1  the program check or the run failed\n"
+    "  1  the program check, the run or the import failed\n"
     "  2  usage: unknown command or option, wrong number of files\n"
     "  3  a file cannot be read, is not valid, is not the kind the command needs\n"
     "     (check and run need a project), or cannot be written\n"
@@ -115,10 +135,11 @@ struct Command {
 constexpr Command kCommands[] = {
     {"version", 0, false}, {"demo", 0, false},    {"statements", 0, false}, {"info", 1, true},
     {"check", 1, true},    {"run", 1, true},      {"save", 2, false},       {"save-demo", 1, false},
-    {"export", 1, false},  {"simulate", 1, true}, {"compile", 1, true},
+    {"export", 1, false},  {"simulate", 1, true}, {"compile", 1, true},     {"import", 1, true},
 };
 
-int Execute(const std::string& name, const std::vector<std::string>& files, const CommandOptions& options) {
+int Execute(const std::string& name, const std::vector<std::string>& files, const CommandOptions& options,
+            const ImportOptions& import) {
   if (name == "version") {
     std::cout << teska::core::kVersionCaption << '\n';
     return kExitDone;
@@ -136,6 +157,7 @@ int Execute(const std::string& name, const std::vector<std::string>& files, cons
   if (name == "export") return ExportCncFile(files[0], *options.Output, std::cerr);
   if (name == "simulate") return SimulateCncFile(files[0], options, std::cout, std::cerr);
   if (name == "compile") return CompileCncFile(files[0], options, std::cout, std::cerr);
+  if (name == "import") return ImportFile(files[0], options, import, std::cout, std::cerr);
   return SaveDemo(files[0], std::cout);
 }
 
@@ -143,6 +165,7 @@ int Execute(const std::string& name, const std::vector<std::string>& files, cons
 
 int main(int argc, char** argv) {
   CommandOptions options;
+  ImportOptions import;
   bool help = false;
   bool optionsEnd = false;
   std::vector<std::string> words;
@@ -165,6 +188,17 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc || std::string_view(argv[i + 1]).empty())
         return Usage(std::string(arg) + " takes a file name");
       options.Output = argv[i + 1];
+      ++i;
+    } else if (arg == "--mill") {
+      import.Mill = true;
+    } else if (arg == "--lathe") {
+      import.Lathe = true;
+    } else if (arg == "--force") {
+      import.Force = true;
+    } else if (arg == "--settings" || arg == "--format") {
+      if (i + 1 >= argc || std::string_view(argv[i + 1]).empty())
+        return Usage(std::string(arg) + (arg == "--format" ? " takes a format word" : " takes a file name"));
+      (arg == "--format" ? import.Format : import.Settings) = argv[i + 1];
       ++i;
     } else if (arg == "--draw") {
       options.Draw = true;
@@ -194,13 +228,17 @@ int main(int argc, char** argv) {
   if (files.size() != command->Files) return Usage("wrong number of files for " + name);
   if (options.Json && !command->TakesJson) return Usage("--json does not go with " + name);
   if (options.SimulatedCell && name != "run") return Usage("--cell does not go with " + name);
-  if (options.Output && name != "export" && name != "compile") return Usage("-o does not go with " + name);
-  if (!options.Output && (name == "export" || name == "compile")) return Usage(name + " needs -o OUT");
+  const bool writes = name == "export" || name == "compile" || name == "import";
+  if (options.Output && !writes) return Usage("-o does not go with " + name);
+  if (!options.Output && writes) return Usage(name + " needs -o OUT");
+  if (import.Any() && name != "import")
+    return Usage("--mill, --lathe, --settings, --format and --force go with import");
+  if (name == "import" && import.Mill == import.Lathe) return Usage("import needs one of --mill and --lathe");
   if ((options.Draw || options.LatheCalibration) && name != "compile")
     return Usage(std::string(options.Draw ? "--draw" : "--lathe-calib") + " does not go with " + name);
 
   try {
-    return Execute(name, files, options);
+    return Execute(name, files, options, import);
   } catch (const std::ios_base::failure& e) {
     // A file the reading code could not take (a folder, a device).
     std::cerr << "teska-cli: " << e.what() << '\n';

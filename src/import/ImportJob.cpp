@@ -1,0 +1,114 @@
+#include "import/ImportJob.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "cnc/CncProgramEditor.h"
+#include "core/DeviceKinds.h"
+#include "import/AsciiImport.h"
+
+namespace teska::imports {
+
+namespace {
+
+bool ImportAscii(ImportJob& job) {
+  // The window's "Clear" and "CopyD": the import starts from a new program's
+  // settings and pens. The window itself keeps its program until "Get".
+  const std::int16_t kind =
+      job.MachineKind == Machine::Lathe ? core::kind::kQuarnLathe : core::kind::kQuarnMill;
+  job.Area.Pens = cnc::DefaultPens(kind);
+  job.Area.Settings.Fill(cnc::DefaultSettings(kind), kind);
+  job.Settings.MirrorX = false;
+  job.Settings.MirrorY = true;
+  job.Pipeline.Start(kAsciiTitle, job.Path, false);
+  std::string message;
+  if (!ReadAscii(job.Text, job.Pipeline, job.MachineKind, message)) {
+    job.Pipeline.Fail(message);
+    job.Message = message;
+    return false;
+  }
+  if (!job.Pipeline.Finish()) {
+    job.Message = job.Pipeline.Message();
+    return false;
+  }
+  return true;
+}
+
+// The readers by format. A format without a line here fails with "The
+// <format> reader is not built yet".
+constexpr FormatReader kReaders[] = {
+    {Format::Ascii, kAsciiTitle, &ImportAscii},
+};
+
+std::optional<std::string> ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return text.str();
+}
+
+}  // namespace
+
+const FormatReader* ReaderFor(Format format) {
+  for (const FormatReader& reader : kReaders) {
+    if (reader.Of == format) return &reader;
+  }
+  return nullptr;
+}
+
+ImportOutcome ImportIntoWindow(cnc::CncProgramEditor& window, const ImportRequest& request,
+                               core::Progress& progress) {
+  ImportOutcome outcome;
+  const Machine machine = window.IsLathe() ? Machine::Lathe : Machine::Mill;
+  std::error_code ec;
+  const std::optional<std::string> text =
+      std::filesystem::is_regular_file(request.Path, ec) ? ReadWhole(request.Path) : std::nullopt;
+  if (!text) {
+    outcome.Outcome = ImportOutcome::Result::Unreadable;
+    outcome.Message = "Cannot read " + request.Path;
+    return outcome;
+  }
+  outcome.FormatFound = Recognise(*text, machine, request.Chosen);
+  if (!outcome.FormatFound) {
+    outcome.Message = "Unknown format";
+    return outcome;
+  }
+  const FormatReader* reader = ReaderFor(*outcome.FormatFound);
+  if (reader == nullptr) {
+    outcome.Message = "The " + std::string(FormatName(*outcome.FormatFound)) + " reader is not built yet";
+    return outcome;
+  }
+  cnc::CncTransferArea& area = *window.TransferArea();
+  window.RunCommand("CopyD");
+  ImportPipeline pipeline(machine, area, progress);
+  ImportJob job{*text, request.Path, machine, area, pipeline, {}, {}, {}};
+  job.Dialog = [&](ImportMode mode, std::vector<std::string> rows) {
+    ImportSettings fields = ImportSettings::Open(mode, area, std::move(rows));
+    if (request.Dialog && !request.Dialog(fields)) return false;
+    fields.Apply(area);
+    job.Settings = fields;
+    return true;
+  };
+  const bool done = reader->Read(job);
+  outcome.Report = pipeline.Report();
+  outcome.Report.Format = std::string(FormatName(*outcome.FormatFound));
+  if (!done) {
+    outcome.Message = job.Message.empty() ? pipeline.Message() : job.Message;
+    area.Blocks.clear();
+    area.Comments.assign(1, std::string());
+    return outcome;
+  }
+  outcome.Blocks = static_cast<long long>(area.Blocks.size());
+  outcome.ProgramPath = pipeline.ProgramPath();
+  window.RunCommand("Get");
+  // The block transfer area is discarded with the move list.
+  area.Blocks.clear();
+  area.Comments.assign(1, std::string());
+  outcome.Outcome = ImportOutcome::Result::Done;
+  return outcome;
+}
+
+}  // namespace teska::imports
