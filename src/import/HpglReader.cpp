@@ -149,7 +149,11 @@ class Reader {
   SourcePlace Place() {
     if (m_lineBreak == 0) return {m_commandNumber};
     if (m_command > m_counted) {
-      m_line += std::count(m_counted, m_command, m_lineBreak);
+      const char* q = m_counted;
+      while (const void* hit = std::memchr(q, m_lineBreak, static_cast<std::size_t>(m_command - q))) {
+        ++m_line;
+        q = static_cast<const char*>(hit) + 1;
+      }
       m_counted = m_command;
     }
     return {m_line};
@@ -258,11 +262,18 @@ bool Reader::Number(double& value) {
     negative = *p == '-';
     ++p;
   }
-  double whole = 0;
-  bool digits = false;
-  while (p < m_end && IsDigit(*p)) {
+  // Whole numbers, the common case, in integer arithmetic.
+  const char* const first = p;
+  std::int64_t whole = 0;
+  while (p < m_end && IsDigit(*p) && p - first < 18) {
     whole = whole * 10 + (*p - '0');
-    digits = true;
+    ++p;
+  }
+  bool digits = p != first;
+  double v = static_cast<double>(whole);
+  bool exact = true;
+  while (p < m_end && IsDigit(*p)) {
+    v = v * 10 + (*p - '0');
     ++p;
   }
   if (p < m_end && *p == '.') {
@@ -277,14 +288,16 @@ bool Reader::Number(double& value) {
       digits = true;
       ++p;
     }
-    whole += fraction / scale;
+    v += fraction / scale;
+    exact = false;
   }
   // The rest of a run such as "1.2.3" belongs to this number; a sign starts
   // the next one.
   while (p < m_end && (IsDigit(*p) || *p == '.')) ++p;
   m_p = p;
   if (!digits) return false;
-  value = core::RoundHalfEven(negative ? -whole : whole);
+  if (negative) v = -v;
+  value = exact ? v : core::RoundHalfEven(v);
   return true;
 }
 
