@@ -90,8 +90,26 @@ constexpr CommandTable kCommands;
 
 constexpr bool IsLetter(char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
 constexpr bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-constexpr bool StartsNumber(char c) { return IsDigit(c) || c == '+' || c == '-' || c == '.'; }
 constexpr char Upper(char c) { return static_cast<char>(c & ~0x20); }
+
+// Characters by what they mean to the number reader, one look-up each.
+enum CharClass : std::uint8_t { kOther, kDigit, kSign, kPoint, kLetter, kSemicolon };
+struct CharClasses {
+  std::array<std::uint8_t, 256> Of{};
+  constexpr CharClasses() {
+    for (int c = 0; c < 256; ++c) {
+      const char ch = static_cast<char>(c);
+      Of[static_cast<std::size_t>(c)] = IsDigit(ch)              ? kDigit
+                                        : ch == '+' || ch == '-' ? kSign
+                                        : ch == '.'              ? kPoint
+                                        : IsLetter(ch)           ? kLetter
+                                        : ch == ';'              ? kSemicolon
+                                                                 : kOther;
+    }
+  }
+};
+constexpr CharClasses kClasses;
+inline std::uint8_t ClassOf(char c) { return kClasses.Of[static_cast<unsigned char>(c)]; }
 
 std::int32_t ToCount(double v) {
   const double r = core::RoundHalfEven(v);
@@ -246,26 +264,29 @@ bool Reader::FindStart() {
 
 bool Reader::Number(double& value) {
   const char* p = m_p;
-  while (p < m_end && !StartsNumber(*p)) {
-    if (IsLetter(*p) || *p == ';') {
+  std::uint8_t k = kOther;
+  for (;; ++p) {
+    if (p == m_end) {
       m_p = p;
       return false;
     }
-    ++p;
+    k = ClassOf(*p);
+    if (k != kOther) break;
   }
-  if (p == m_end) {
+  if (k >= kLetter) {
     m_p = p;
     return false;
   }
   bool negative = false;
-  if (*p == '+' || *p == '-') {
+  if (k == kSign) {
     negative = *p == '-';
     ++p;
   }
   // Whole numbers, the common case, in integer arithmetic.
   const char* const first = p;
+  const char* const stop = m_end - p > 18 ? p + 18 : m_end;
   std::int64_t whole = 0;
-  while (p < m_end && IsDigit(*p) && p - first < 18) {
+  while (p < stop && IsDigit(*p)) {
     whole = whole * 10 + (*p - '0');
     ++p;
   }
@@ -367,8 +388,8 @@ bool Reader::ScaleWindow() {
 
 bool Reader::Pairs() {
   for (;;) {
-    while (m_p < m_end && !StartsNumber(*m_p) && !IsLetter(*m_p) && *m_p != ';') ++m_p;
-    if (m_p == m_end || !StartsNumber(*m_p)) return true;
+    while (m_p < m_end && ClassOf(*m_p) == kOther) ++m_p;
+    if (m_p == m_end || ClassOf(*m_p) >= kLetter) return true;
     double x = 0;
     double y = 0;
     Number(x);
