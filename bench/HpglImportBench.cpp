@@ -65,17 +65,27 @@ std::string Input(long long n) {
   return Plot(n);
 }
 
-// The pipeline's move list without the pipeline: moves kept in a vector,
-// repeats dropped.
+// The pipeline's move list without the pipeline: moves kept in one vector,
+// or in pages of 1024 moves as the pipeline keeps them; repeats dropped.
 class VectorTarget : public ImportTarget {
  public:
+  explicit VectorTarget(bool paged = false) : m_paged(paged) {}
   ImportMove& Move() override { return m_move; }
   bool Emit() override {
-    if (Moves.empty() ||
-        !(Moves.back().G == m_move.G && Moves.back().X == m_move.X && Moves.back().Y == m_move.Y &&
-          Moves.back().Z == m_move.Z && Moves.back().I == m_move.I && Moves.back().J == m_move.J &&
-          m_move.PenIndex == -1)) {
-      Moves.push_back(m_move);
+    if (m_count == 0 ||
+        !(m_last.G == m_move.G && m_last.X == m_move.X && m_last.Y == m_move.Y && m_last.Z == m_move.Z &&
+          m_last.I == m_move.I && m_last.J == m_move.J && m_move.PenIndex == -1)) {
+      if (!m_paged) {
+        Moves.push_back(m_move);
+      } else {
+        if (Pages.empty() || Pages.back().size() == kPage) {
+          Pages.emplace_back();
+          Pages.back().reserve(kPage);
+        }
+        Pages.back().push_back(m_move);
+      }
+      m_last = m_move;
+      ++m_count;
     }
     m_move.F = m_move.S = m_move.T = m_move.D = m_move.M = -1;
     m_move.PenIndex = -1;
@@ -85,10 +95,16 @@ class VectorTarget : public ImportTarget {
   void Comment(std::string_view) override {}
   void Progress(double fraction) override { benchmark::DoNotOptimize(fraction); }
   ImportReport& Report() override { return m_report; }
+  std::size_t Count() const { return m_count; }
 
+  static constexpr std::size_t kPage = 1024;
   std::vector<ImportMove> Moves;
+  std::vector<std::vector<ImportMove>> Pages;
 
  private:
+  bool m_paged;
+  std::size_t m_count = 0;
+  ImportMove m_last;
   ImportMove m_move;
   ImportReport m_report;
 };
@@ -107,20 +123,22 @@ void ReadPlot(benchmark::State& state) {
   const std::string text = Input(state.range(0));
   const HpglOptions options = Options();
   std::size_t moves = 0;
-  // A move list kept from one read to the next (its memory already there),
-  // or a fresh one each time (its growth measured as well).
+  // 0: a move list kept from one read to the next (its memory already
+  // there); 1: a fresh vector each time (its growth measured as well); 2:
+  // fresh pages of 1024 moves each time.
   const bool fresh = state.range(1) != 0;
   VectorTarget kept;
   for (auto _ : state) {
-    VectorTarget target;
+    VectorTarget target(state.range(1) == 2);
     if (!fresh) {
       kept.Moves.clear();
       std::swap(target.Moves, kept.Moves);
     }
     std::string failure;
     if (!ReadHpgl(text, options, target, failure)) state.SkipWithError(failure.c_str());
-    moves = target.Moves.size();
+    moves = target.Count();
     benchmark::DoNotOptimize(target.Moves.data());
+    benchmark::DoNotOptimize(target.Pages.data());
     if (!fresh) std::swap(target.Moves, kept.Moves);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<long long>(text.size()));
@@ -134,7 +152,7 @@ BENCHMARK(ReadPlot)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadPlot)
-    ->ArgsProduct({{50000, 100000, 200000}, {1}})
+    ->ArgsProduct({{50000, 100000, 200000}, {1, 2}})
     ->ArgNames({"commands", "freshList"})
     ->Unit(benchmark::kMillisecond);
 
