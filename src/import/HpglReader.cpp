@@ -162,6 +162,7 @@ class Reader {
   bool Run(std::string& failure);
 
  private:
+  bool Read(std::string& failure);
   // Where the command being read starts: its line, or its number in a text
   // without line breaks.
   SourcePlace Place() {
@@ -242,17 +243,24 @@ class Reader {
 };
 
 bool Reader::FindStart() {
-  // The first "IN" at a command boundary: at the start, after a character
-  // that is not a letter, or right after the escape sequence that switches a
+  // The first "IN" at a command boundary, outside quoted text: at the
+  // start, after a character that is not a letter, or right after the escape sequence that switches a
   // printer into HP-GL/2 (ESC % n B).
   const char* const limit = m_begin + std::min<std::ptrdiff_t>(m_end - m_begin, kHpglStartWindow);
   for (const char* q = m_begin; q + 1 < limit; ++q) {
+    if (*q == '"') {
+      // A quoted text (a comment's) holds words, not commands.
+      const void* close = std::memchr(q + 1, '"', static_cast<std::size_t>(limit - q - 1));
+      if (!close) break;
+      q = static_cast<const char*>(close);
+      continue;
+    }
     if (Upper(q[0]) != 'I' || Upper(q[1]) != 'N') continue;
     bool boundary = q == m_begin || !IsLetter(q[-1]);
     if (!boundary && q[-1] == 'B') {
-      const char* e = q - 2;
-      while (e >= m_begin && (IsDigit(*e) || *e == '-')) --e;
-      boundary = e > m_begin && *e == '%' && e[-1] == '\x1b';
+      std::ptrdiff_t e = q - m_begin - 2;
+      while (e >= 0 && (IsDigit(m_begin[e]) || m_begin[e] == '-')) --e;
+      boundary = e > 0 && m_begin[e] == '%' && m_begin[e - 1] == '\x1b';
     }
     if (boundary) {
       m_p = q;
@@ -501,18 +509,20 @@ bool Reader::Arc() {
   const double sy = core::RoundHalfEven(CountY(m_y));
   const double radius = std::hypot(sx - cx, sy - cy);
   double angle = std::atan2(sy - cy, sx - cx) * 180 / std::numbers::pi;
+  // The sweep in counts: a scale that mirrors one axis turns the other way.
+  const double turn = (m_sx < 0) != (m_sy < 0) ? -sweep : sweep;
   if (sweep >= 0) {
     // Counterclockwise arcs are not cut; the pen goes on from the arc's end.
     if (sweep > 0)
       Note("AA", ImportReport::What::Skipped, "counterclockwise arc (positive sweep) not converted");
-    const double a = (angle + sweep) * std::numbers::pi / 180;
+    const double a = (angle + turn) * std::numbers::pi / 180;
     m_x = UserX(cx + radius * std::cos(a));
     m_y = UserY(cy + radius * std::sin(a));
     return true;
   }
   if (!m_penDown) {
     // A pen-up arc only moves the pen: straight to its end at travel height.
-    const double a = (angle + sweep) * std::numbers::pi / 180;
+    const double a = (angle + turn) * std::numbers::pi / 180;
     const double ex = core::RoundHalfEven(cx + radius * std::cos(a));
     const double ey = core::RoundHalfEven(cy + radius * std::sin(a));
     const std::int16_t g = m_target.Move().G;
@@ -532,22 +542,24 @@ bool Reader::Arc() {
     if (!Travel(ToCount(sx), ToCount(sy))) return false;
   }
   if (!m_options.Lathe) m_target.Move().Z = PenDepth();
-  double remaining = sweep;
+  // Clockwise in counts is counterclockwise on the mill's screen (G3);
+  // the walk goes piece by piece up to the next of the circle's axis points.
+  const bool clockwise = turn < 0;
+  double remaining = std::abs(turn);
   double ex = sx;
   double ey = sy;
   bool walked = false;
-  while (remaining < -0.1) {
+  while (remaining > 0.1) {
     if (std::abs(ex - cx) < 10 && std::abs(ey - cy) < 10) break;
-    // Clockwise in the plot (counterclockwise on the screen, G3), piece by
-    // piece up to the next of the circle's axis points.
-    const double next = std::floor((angle - 1e-9) / 90) * 90;
-    const double step = std::max(next - angle, remaining);
-    angle += step;
+    const double next =
+        clockwise ? std::floor((angle - 1e-9) / 90) * 90 : std::ceil((angle + 1e-9) / 90) * 90;
+    const double step = std::min(std::abs(next - angle), remaining);
+    angle += clockwise ? -step : step;
     remaining -= step;
     const double a = angle * std::numbers::pi / 180;
     const std::int32_t x = ToCount(cx + radius * std::cos(a));
     const std::int32_t y = ToCount(cy + radius * std::sin(a));
-    if (!EmitArc(3, cx, cy, x, y)) return false;
+    if (!EmitArc(clockwise ? 3 : 2, cx, cy, x, y)) return false;
     ex = x;
     ey = y;
     walked = true;
@@ -561,7 +573,7 @@ bool Reader::Arc() {
   return true;
 }
 
-bool Reader::Run(std::string& failure) {
+bool Reader::Read(std::string& failure) {
   failure.clear();
   m_report.Format = "HPGL";
   m_report.Units = "mm";
@@ -570,7 +582,6 @@ bool Reader::Run(std::string& failure) {
     m_command = m_end;
     m_report.Note("IN", ImportReport::What::Skipped,
                   "no start command IN in the first 4096 characters: nothing read", {m_lineBreak ? 1 : 0});
-    m_target.Progress(1.0);
     return true;
   }
   for (const char* q = m_begin; q < m_p; ++q) {
@@ -698,14 +709,20 @@ bool Reader::Run(std::string& failure) {
     }
     if (!ok) return false;
   }
+  return true;
+}
+
+bool Reader::Run(std::string& failure) {
+  const bool ok = Read(failure);
+  // What was converted is counted whatever the outcome.
   for (std::size_t k = 0; k < m_converted.size(); ++k) {
     if (m_converted[k] > 0) {
       const char kind[2] = {static_cast<char>('A' + k / 26), static_cast<char>('A' + k % 26)};
       m_report.Convert(std::string_view(kind, 2), m_converted[k]);
     }
   }
-  m_target.Progress(1.0);
-  return true;
+  if (ok) m_target.Progress(1.0);
+  return ok;
 }
 
 }  // namespace

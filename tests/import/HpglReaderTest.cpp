@@ -177,6 +177,16 @@ TEST(HpglReaderTest, ArcsTakeTheScaleOfThePlot) {
   EXPECT_NE(unequal.Issue("CI"), nullptr);
 }
 
+TEST(HpglReaderTest, ArcsTurnTheOtherWayWhenTheScaleMirrorsOneAxis) {
+  // y mirrored: the plot's clockwise half circle runs counterclockwise in
+  // counts, over the top (G2 on the mill's screen).
+  Read r("IN;IP0,0,10000,10000;SC0,1000,1000,0;PU700,300;PD;AA600,300,-180;");
+  ASSERT_TRUE(r.Ok);
+  ASSERT_EQ(r.Moves().size(), 3U);
+  EXPECT_EQ(r.Moves()[1], ArcTo(2, 6000, 8000, 100, 1000, 0));
+  EXPECT_EQ(r.Moves()[2], ArcTo(2, 5000, 7000, 100, 0, 1000));
+}
+
 TEST(HpglReaderTest, PenUpArcOnlyMovesThePen) {
   Read r("IN;PU4000,3000;AA3000,3000,-90;");
   ASSERT_TRUE(r.Ok);
@@ -194,7 +204,9 @@ TEST(HpglReaderTest, ArcsResolveInTheMillsDrawing) {
       "PU12000,5000;PD;AA11000,4000,-135;"
       "PU15000,8000;PD;AA14000,8000,-33;PD;AA14000,8000,-210;"
       "PU20000,3000;PD;AA19990,3005,-90;"
-      "IP0,0,7100,9600;SC0,1000,0,1000;PU500,500;CI40;PU600,600;PD;AA610,610,-270;PU;";
+      "IP0,0,7100,9600;SC0,1000,0,1000;PU500,500;CI40;PU600,600;PD;AA610,610,-270;PU;"
+      // y mirrored by the scale: the plot's clockwise arc turns the other way in counts
+      "IP0,0,10000,10000;SC0,1000,1000,0;PU700,300;PD;AA600,300,-180;PU;";
   Read r(plot);
   ASSERT_TRUE(r.Ok) << r.Failure;
   cnc::CncProgram program = cnc::CncProgram::New(core::kind::kQuarnMill);
@@ -207,7 +219,9 @@ TEST(HpglReaderTest, ArcsResolveInTheMillsDrawing) {
   EXPECT_GT(arcs, 20);
   // Only the tiny arc may have been too short for arcs.
   for (const auto& issue : r.Report().Issues) {
-    if (issue.Why.find("straight") != std::string::npos) EXPECT_LE(issue.Count, 1) << issue.Kind;
+    if (issue.Why.find("straight") != std::string::npos) {
+      EXPECT_LE(issue.Count, 1) << issue.Kind;
+    }
   }
   cnc::MillSimulation simulation(program, {});
   EXPECT_TRUE(simulation.Run()) << simulation.Failure();
@@ -219,7 +233,7 @@ TEST(HpglReaderTest, ArcsResolveInTheMillsDrawing) {
     double X;
     double Y;
   } centres[] = {{6000, 6000},  {3000, 3000},  {7000, 6000}, {8500, 8400}, {11000, 4000},
-                 {14000, 8000}, {19990, 3005}, {3550, 4800}, {4331, 5856}};
+                 {14000, 8000}, {19990, 3005}, {3550, 4800}, {4331, 5856}, {6000, 7000}};
   for (const auto& segment : simulation.Segments()) {
     if (segment.Kind != cnc::MillSegmentKind::Arc) continue;
     const bool known = std::any_of(std::begin(centres), std::end(centres), [&](const auto& c) {
@@ -235,8 +249,9 @@ TEST(HpglReaderTest, StartsAtTheFirstInAtACommandBoundary) {
     const char* Text;
     std::size_t Moves;
   } cases[] = {
-      {"PRINTING FROM CAD\nIN;PU10,10;", 1},  // "IN" inside a word is not the start
-      {"\x1b%0BIN;PU10,10;", 1},              // HP-GL/2 after the printer's escape
+      {"PRINTING FROM CAD\nIN;PU10,10;", 1},   // "IN" inside a word is not the start
+      {"CO\"MADE IN HOUSE\";IN;PU10,10;", 1},  // nor a word of a comment
+      {"\x1b%0BIN;PU10,10;", 1},               // HP-GL/2 after the printer's escape
       {"  \r\nIN;PU10,10;PD20,20;", 2},
       {"PU10,10;", 0},  // no start: nothing
   };
