@@ -58,8 +58,11 @@ struct HpglLatheFinish {
 // (true, no moves, a report entry).
 bool ReadHpgl(std::string_view text, const HpglOptions& options, ImportTarget& target, std::string& failure);
 
-// The lathe HPGL dialog ("HPGL - Postprocessor") as data: the blank and the
-// object the profile is scaled to, in counts, shown in millimetres "#0.0".
+// The lathe HPGL dialog as data: the blank and the object the profile is
+// scaled to, in counts, shown in millimetres "#0.0".
+inline constexpr std::string_view kHpglLatheCaption = "HPGL - Postprocessor";
+inline constexpr std::string_view kHpglLatheBlankFrame = "Dimensions of Blank";
+inline constexpr std::string_view kHpglLatheObjectFrame = "Dimensions of Object";
 struct HpglLatheSizes {
   static constexpr double kMinimum = 5 * 400.0 / 3.0;   // 5 mm
   static constexpr double kDefaultStockRadius = 2000;   // 15 mm
