@@ -5,8 +5,10 @@
 #include <sstream>
 
 #include "cnc/CncProgramEditor.h"
+#include "cnc/LatheSimulation.h"
 #include "core/DeviceKinds.h"
 #include "import/AsciiImport.h"
+#include "import/HpglReader.h"
 
 namespace teska::imports {
 
@@ -35,10 +37,47 @@ bool ImportAscii(ImportJob& job) {
   return true;
 }
 
+bool ImportHpgl(ImportJob& job) {
+  HpglOptions options;
+  LatheFitting fitting;
+  const bool lathe = job.MachineKind == Machine::Lathe;
+  if (lathe) {
+    // The lathe's HPGL dialog: the blank and the object the profile is scaled
+    // to, opening on the program's stock and kept within the largest stock.
+    cnc::CncSettings settings = job.Area.Settings.ProgramSettings(core::kind::kQuarnLathe);
+    HpglLatheSizes sizes = HpglLatheSizes::Open(settings);
+    sizes.Limit(cnc::kLargestStockRadius, cnc::kLargestStockLength);
+    sizes.Apply(settings);
+    job.Area.Settings.Fill(settings, core::kind::kQuarnLathe);
+    const HpglLatheFinish finish;
+    fitting = {finish.ScaleToFit, finish.MirrorX, finish.MirrorY};
+    options.Lathe = true;
+  } else {
+    if (job.Dialog && !job.Dialog(ImportMode::Hpgl, {})) {
+      job.Message = "Cancelled";
+      return false;
+    }
+    options.Pens = job.Area.Pens;
+  }
+  job.Pipeline.Start(kHpglPostprocessor, job.Path, lathe);
+  std::string message;
+  if (!ReadHpgl(job.Text, options, job.Pipeline, message)) {
+    job.Pipeline.Fail(message);
+    job.Message = message;
+    return false;
+  }
+  if (!job.Pipeline.Finish(lathe ? &fitting : nullptr)) {
+    job.Message = job.Pipeline.Message();
+    return false;
+  }
+  return true;
+}
+
 // The readers by format. A format without a line here fails with "The
 // <format> reader is not built yet".
 constexpr FormatReader kReaders[] = {
     {Format::Ascii, kAsciiTitle, &ImportAscii},
+    {Format::Hpgl, kHpglPostprocessor, &ImportHpgl},
 };
 
 std::optional<std::string> ReadWhole(const std::string& path) {

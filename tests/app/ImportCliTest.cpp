@@ -68,6 +68,23 @@ TEST_F(ImportCliTest, AnExportedProgramImportsSimulatesAndCompiles) {
   EXPECT_NE(text.Out.find("ended (ASCII), 8 blocks"), std::string::npos) << text.Out;
 }
 
+TEST_F(ImportCliTest, APlotWithCirclesAndArcsImportsSimulatesAndCompilesAndItsReportListsTheSkippedCommands) {
+  // Plotter units of 0.025 mm: a square, a circle and an arc, with PS and SI
+  // that only set the plotter up.
+  WriteText("plate.plt",
+            "IN;PS4;SI0.2,0.3;SP1;PU400,400;PD2400,400,2400,2400,400,2400,400,400;"
+            "PU1400,1400;CI400;PU2000,1400;PD;AA1400,1400,-90;PU;SP0;\n");
+  const CliResult plot = Cli("import plate.plt --mill -o plate.ncm --json");
+  ASSERT_EQ(plot.Code, 0) << plot.Out << plot.Err;
+  EXPECT_NE(plot.Out.find("\"format\": \"HPGL\""), std::string::npos) << plot.Out;
+  for (const char* skipped : {"\"kind\": \"PS\"", "\"kind\": \"SI\""})
+    EXPECT_NE(plot.Out.find(skipped), std::string::npos) << skipped << "\n" << plot.Out;
+  const CliResult run = Cli("simulate plate.ncm --json");
+  EXPECT_EQ(run.Code, 0) << run.Out;
+  EXPECT_EQ(run.Out.find("Not Possible to draw arc"), std::string::npos) << run.Out;
+  EXPECT_EQ(Cli("compile plate.ncm -o plate.bin").Code, 0);
+}
+
 TEST_F(ImportCliTest, OutIsNotReplacedWithoutForce) {
   WriteText("part.txt", "N1 G01 X1\n");
   WriteText("old.ncm", "keep");
