@@ -150,4 +150,26 @@ ImportOutcome ImportIntoWindow(cnc::CncProgramEditor& window, const ImportReques
   return outcome;
 }
 
+const char* WhatWord(ImportReport::What what) {
+  switch (what) {
+    case ImportReport::What::Skipped: return "skipped";
+    case ImportReport::What::Approximated: return "approximated";
+    case ImportReport::What::Fitted: return "fitted";
+  }
+  return "";
+}
+
+std::string ReportText(const ImportReport& report) {
+  std::ostringstream out;
+  if (!report.Units.empty()) out << "Units: " << report.Units << '\n';
+  for (const auto& [kind, n] : report.Converted) out << "Converted: " << kind << " " << n << '\n';
+  for (const auto& issue : report.Issues) {
+    out << WhatWord(issue.Action) << ": " << issue.Kind << " x" << issue.Count << ", " << issue.Why
+        << " (lines";
+    for (const long long place : issue.Places) out << ' ' << place;
+    out << ")\n";
+  }
+  return out.str();
+}
+
 }  // namespace teska::imports

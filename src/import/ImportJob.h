@@ -78,4 +78,10 @@ struct ImportOutcome {
 ImportOutcome ImportIntoWindow(cnc::CncProgramEditor& window, const ImportRequest& request,
                                core::Progress& progress);
 
+// "skipped", "approximated" or "fitted".
+const char* WhatWord(ImportReport::What what);
+// The report as lines of text: the units, what was converted by kind, and
+// every entry with its count, reason and first places in the source.
+std::string ReportText(const ImportReport& report);
+
 }  // namespace teska::imports

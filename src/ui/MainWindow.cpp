@@ -748,6 +748,8 @@ void MainWindow::OpenLatheSimulation() {
   core::SendWindowCommand(*m_latheGraphics, "Exe");
 }
 
+core::Progress& MainWindow::Progress() { return *m_progress; }
+
 void MainWindow::FillGraphicsHooks(CncGraphicsHooks& hooks, CncGraphicsWindow& window) {
   hooks.Cell = m_cell;
   hooks.Prompts = &m_prompts;

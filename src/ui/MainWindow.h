@@ -128,6 +128,8 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   ~MainWindow() override;
 
   session::Session& Session() { return m_session; }
+  // The progress window of the compilers and importers.
+  core::Progress& Progress();
   core::Workcell& Cell() { return m_session.Cell(); }
   cell::ProjectFiles& Files() { return *m_files; }
   // The cell's hardware layer (USB modules found at the first activation).

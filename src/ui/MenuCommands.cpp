@@ -1,5 +1,6 @@
 #include "ui/MenuCommands.h"
 
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QMdiArea>
@@ -14,10 +15,14 @@
 #include "core/DeviceKinds.h"
 #include "core/WindowMenus.h"
 #include "core/Workcell.h"
+#include "import/Recognition.h"
 #include "platform/HelpBrowser.h"
+#include "platform/QtText.h"
+#include "session/CncImport.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/MdiChild.h"
+#include "ui/cnc/ImportDialog.h"
 
 namespace teska::ui {
 
@@ -42,7 +47,8 @@ void MenuCommands::FileMenu(int index) {
     case core::menu::kFont: ChooseFont(); break;
     case core::menu::kExit: m_main.close(); break;
     case core::menu::kExport: ExportActiveProgram(); break;
-    // Import and printing come with their own commands; the ports control
+    case core::menu::kImport: ImportIntoActiveProgram(); break;
+    // Printing comes with its own commands; the ports control
     // panel of item 14 has no counterpart here.
     default: break;
   }
@@ -57,6 +63,49 @@ void MenuCommands::ExportActiveProgram() {
   } catch (const std::exception& e) {
     // The file that was there is left as it was.
     m_main.Prompts().Message(e.what(), "Export", core::MsgIcon::Critical);
+  }
+}
+
+void MenuCommands::ImportIntoActiveProgram() {
+  using platform::Q;
+  MdiChild* child = m_main.ActiveChild();
+  auto* program = child ? dynamic_cast<cnc::CncProgramEditor*>(&child->Model()) : nullptr;
+  if (!program) return;
+  core::Workcell& cell = m_main.Cell();
+  const int entry = core::DeviceEntryOfWindow(cell, *program);
+  if (entry < 0) return;
+  const core::DeviceEntry& device = cell.Devices[static_cast<std::size_t>(entry)];
+  const bool lathe = program->IsLathe();
+  // The file kinds of each machine; the one chosen breaks a tie between
+  // formats whose signatures a file holds both of.
+  const QStringList filters = lathe
+                                  ? QStringList{QStringLiteral("DXF (*.dxf *.DXF)"),
+                                                QStringLiteral("HPGL (*.prt *.prn *.plt *.PRT *.PRN *.PLT)"),
+                                                QStringLiteral("ASCII (*.txt *.lst *.TXT *.LST)")}
+                                  : QStringList{QStringLiteral("HPGL (*.prt *.prn *.plt *.PRT *.PRN *.PLT)"),
+                                                QStringLiteral("NC Drill (*.0?? *.drl *.ht? *.DRL *.HT?)"),
+                                                QStringLiteral("DXF (*.dxf *.DXF)"),
+                                                QStringLiteral("ASCII (*.txt *.lst *.TXT *.LST)"),
+                                                QStringLiteral("GERBER (*.G?? *.g?\?)")};
+  QString chosen;
+  const QString path =
+      QFileDialog::getOpenFileName(&m_main, QStringLiteral("File Import For ") + Q(device.Name), QString(),
+                                   filters.join(QStringLiteral(";;")), &chosen);
+  if (path.isEmpty()) return;
+  imports::ImportRequest request;
+  request.Path = path.toStdString();
+  const QString word = chosen.section(QLatin1Char(' '), 0, 0).toLower();
+  request.Chosen = imports::FormatOfWord(word == QStringLiteral("nc") ? "drill" : word.toStdString());
+  request.Dialog = [this](imports::ImportSettings& settings) {
+    ImportDialog dialog(settings, QStringLiteral("Import"), &m_main);
+    return dialog.exec() == QDialog::Accepted;
+  };
+  const int slot = device.TableIndex;
+  const imports::ImportOutcome outcome =
+      session::ImportIntoCncWindow(m_main.Session(), slot, request, m_main.Progress());
+  ShowImportOutcome(outcome, &m_main);
+  if (outcome.Outcome == imports::ImportOutcome::Result::Done) {
+    if (MdiChild* imported = m_main.ChildOf(*program)) imported->widget()->update();
   }
 }
 

@@ -38,6 +38,8 @@ class MenuCommands : public MenuHandlers {
   void ShowColoursDialog();
   // File > Export of the active CNC program as text.
   void ExportActiveProgram();
+  // File › "&Import...": a drawing or plot into the active CNC program window.
+  void ImportIntoActiveProgram();
   void PrinterSetup();
   void AboutDevices();
 

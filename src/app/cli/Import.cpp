@@ -250,15 +250,6 @@ struct DialogFields {
   }
 };
 
-const char* WhatWord(imports::ImportReport::What what) {
-  switch (what) {
-    case imports::ImportReport::What::Skipped: return "skipped";
-    case imports::ImportReport::What::Approximated: return "approximated";
-    case imports::ImportReport::What::Fitted: return "fitted";
-  }
-  return "";
-}
-
 int Print(const imports::ImportOutcome& result, const std::string& path, const CommandOptions& options,
           std::ostream& out) {
   const bool done = result.Outcome == imports::ImportOutcome::Result::Done;
@@ -274,7 +265,7 @@ int Print(const imports::ImportOutcome& result, const std::string& path, const C
       for (const long long place : issue.Places) lines.Add(Json::Number(place));
       Json item = Json::Object();
       item.Set("kind", Json::String(issue.Kind));
-      item.Set("what", Json::String(WhatWord(issue.Action)));
+      item.Set("what", Json::String(imports::WhatWord(issue.Action)));
       item.Set("why", Json::String(issue.Why));
       item.Set("count", Json::Number(issue.Count));
       item.Set("lines", std::move(lines));
@@ -295,14 +286,7 @@ int Print(const imports::ImportOutcome& result, const std::string& path, const C
     if (done) out << ", " << result.Blocks << " blocks";
     out << '\n';
     if (!done) out << "Failure: " << result.Message << '\n';
-    if (!report.Units.empty()) out << "Units: " << report.Units << '\n';
-    for (const auto& [kind, n] : report.Converted) out << "Converted: " << kind << " " << n << '\n';
-    for (const auto& issue : report.Issues) {
-      out << WhatWord(issue.Action) << ": " << issue.Kind << " x" << issue.Count << ", " << issue.Why
-          << " (lines";
-      for (const long long place : issue.Places) out << ' ' << place;
-      out << ")\n";
-    }
+    out << imports::ReportText(report);
   }
   return done ? kExitDone : kExitFailed;
 }

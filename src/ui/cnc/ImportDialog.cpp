@@ -1,0 +1,194 @@
+#include "ui/cnc/ImportDialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "import/Recognition.h"
+#include "platform/QtText.h"
+
+namespace teska::ui {
+
+using platform::Q;
+
+namespace {
+
+enum Column { Name, Height, Depth, ToolSize, Feed, Speed, ColumnCount };
+
+QString FirstColumn(imports::ImportMode mode) {
+  switch (mode) {
+    case imports::ImportMode::NcDrill:
+    case imports::ImportMode::Gerber: return QStringLiteral("Tool");
+    case imports::ImportMode::Dxf: return QStringLiteral("Layer");
+    case imports::ImportMode::Hpgl: break;
+  }
+  return QStringLiteral("Pen");
+}
+
+double Number(const QLineEdit* edit) { return edit->text().trimmed().toDouble(); }
+double Number(const QTableWidget* grid, int row, int column) {
+  const QTableWidgetItem* item = grid->item(row, column);
+  return item ? item->text().trimmed().toDouble() : 0;
+}
+
+}  // namespace
+
+ImportDialog::ImportDialog(imports::ImportSettings& settings, const QString& caption, QWidget* parent)
+    : QDialog(parent), m_settings(settings) {
+  setObjectName(QStringLiteral("ImportDialog"));
+  setWindowTitle(caption);
+  m_pens = new QTableWidget(static_cast<int>(settings.Pens.size()), ColumnCount, this);
+  m_pens->setObjectName(QStringLiteral("PenGrid"));
+  m_pens->setHorizontalHeaderLabels({FirstColumn(settings.Mode), QStringLiteral("Height"),
+                                     QStringLiteral("Depth"), QStringLiteral("Tool"), QStringLiteral("Feed"),
+                                     QStringLiteral("Speed")});
+  m_pens->verticalHeader()->hide();
+  m_pens->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  m_metric = new QCheckBox(QStringLiteral("Metric"), this);
+  m_pause = new QCheckBox(QStringLiteral("Pause for Toolchange"), this);
+  m_robot = new QCheckBox(QStringLiteral("Include Robot load/unload"), this);
+  const auto field = [this](const char* name) {
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setMaximumWidth(90);
+    return edit;
+  };
+  m_blankX = field("BlankX");
+  m_blankY = field("BlankY");
+  m_loadX = field("LoadPointX");
+  m_loadY = field("LoadPointY");
+  m_mirrorX = new QCheckBox(QStringLiteral("Mirror about X axis"), this);
+  m_mirrorY = new QCheckBox(QStringLiteral("Mirror about Y axis"), this);
+  // DXF drawings keep their own orientation.
+  const bool dxf = settings.Mode == imports::ImportMode::Dxf;
+  m_mirrorX->setEnabled(!dxf);
+  m_mirrorY->setEnabled(!dxf);
+
+  auto* blank = new QGroupBox(QStringLiteral("Dimensions of Blank"), this);
+  auto* blankForm = new QFormLayout(blank);
+  blankForm->addRow(QStringLiteral("Width (X)"), m_blankX);
+  blankForm->addRow(QStringLiteral("Depth (Y)"), m_blankY);
+  auto* load = new QGroupBox(QStringLiteral("Load Point"), this);
+  auto* loadForm = new QFormLayout(load);
+  loadForm->addRow(QStringLiteral("X"), m_loadX);
+  loadForm->addRow(QStringLiteral("Y"), m_loadY);
+  auto* options = new QVBoxLayout;
+  for (QWidget* w : std::initializer_list<QWidget*>{m_metric, m_pause, m_robot, m_mirrorX, m_mirrorY})
+    options->addWidget(w);
+  auto* below = new QHBoxLayout;
+  below->addLayout(options);
+  below->addWidget(blank);
+  below->addWidget(load);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &ImportDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &ImportDialog::reject);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_pens, 1);
+  layout->addLayout(below);
+  layout->addWidget(buttons);
+
+  // The unit switches every length shown; what was typed is kept first.
+  connect(m_metric, &QCheckBox::toggled, this, [this](bool metric) {
+    m_settings.Metric = !metric;
+    Take();
+    m_settings.Metric = metric;
+    Show();
+  });
+  Show();
+  resize(560, 420);
+}
+
+void ImportDialog::Show() {
+  const bool metric = m_settings.Metric;
+  const double unit = m_settings.CountsPerUnit();
+  const auto text = [metric, unit](double counts) {
+    return QString::number(counts / unit, 'f', metric ? 2 : 3);
+  };
+  {
+    const QSignalBlocker block(m_metric);
+    m_metric->setChecked(metric);
+  }
+  m_pause->setChecked(m_settings.PauseForToolchange);
+  m_robot->setChecked(m_settings.RobotLoad);
+  m_mirrorX->setChecked(m_settings.MirrorX);
+  m_mirrorY->setChecked(m_settings.MirrorY);
+  m_blankX->setText(text(m_settings.BlankX));
+  m_blankY->setText(text(m_settings.BlankY));
+  m_loadX->setText(text(m_settings.LoadPointX));
+  m_loadY->setText(text(m_settings.LoadPointY));
+  for (int r = 0; r < m_pens->rowCount(); ++r) {
+    const imports::ImportPenRow& pen = m_settings.Pens[static_cast<std::size_t>(r)];
+    const auto set = [this, r](int column, const QString& value, bool editable = true) {
+      auto* item = new QTableWidgetItem(value);
+      if (!editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+      m_pens->setItem(r, column, item);
+    };
+    set(Name, Q(pen.Name), false);
+    set(Height, text(pen.Height));
+    set(Depth, text(pen.Depth));
+    set(ToolSize, text(pen.ToolSize));
+    set(Feed, QString::number(pen.Feed));
+    set(Speed, QString::number(pen.Speed));
+  }
+}
+
+void ImportDialog::Take() {
+  m_settings.PauseForToolchange = m_pause->isChecked();
+  m_settings.RobotLoad = m_robot->isChecked();
+  m_settings.MirrorX = m_mirrorX->isChecked();
+  m_settings.MirrorY = m_mirrorY->isChecked();
+  m_settings.SetBlankX(Number(m_blankX));
+  m_settings.SetBlankY(Number(m_blankY));
+  m_settings.SetLoadPointX(Number(m_loadX));
+  m_settings.SetLoadPointY(Number(m_loadY));
+  for (int r = 0; r < m_pens->rowCount(); ++r) {
+    const auto row = static_cast<std::size_t>(r);
+    m_settings.SetHeight(row, Number(m_pens, r, Height));
+    m_settings.SetDepth(row, Number(m_pens, r, Depth));
+    m_settings.SetToolSize(row, Number(m_pens, r, ToolSize));
+    m_settings.SetFeed(row, Number(m_pens, r, Feed));
+    m_settings.SetSpeed(row, Number(m_pens, r, Speed));
+  }
+}
+
+void ImportDialog::accept() {
+  Take();
+  QDialog::accept();
+}
+
+void ShowImportOutcome(const imports::ImportOutcome& outcome, QWidget* parent) {
+  const bool done = outcome.Outcome == imports::ImportOutcome::Result::Done;
+  const QString format =
+      outcome.FormatFound ? Q(std::string(imports::FormatName(*outcome.FormatFound))) : QString();
+  if (!done) {
+    QMessageBox::warning(parent,
+                         format.isEmpty() ? QStringLiteral("Import") : format + QStringLiteral(" Import"),
+                         Q(outcome.Message));
+    return;
+  }
+  QDialog report(parent);
+  report.setObjectName(QStringLiteral("ImportReport"));
+  report.setWindowTitle(QStringLiteral("Import Report"));
+  auto* summary = new QLabel(format + QStringLiteral(": %1 blocks").arg(outcome.Blocks), &report);
+  auto* text = new QPlainTextEdit(Q(imports::ReportText(outcome.Report)), &report);
+  text->setReadOnly(true);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &report);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &report, &QDialog::accept);
+  auto* layout = new QVBoxLayout(&report);
+  layout->addWidget(summary);
+  layout->addWidget(text, 1);
+  layout->addWidget(buttons);
+  report.resize(520, 320);
+  report.exec();
+}
+
+}  // namespace teska::ui

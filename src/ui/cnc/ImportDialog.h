@@ -1,0 +1,53 @@
+// The import dialog of the mill importers (its four modes: plotter pens, NC
+// drill tools, Gerber apertures, DXF layers) over the import's fields, and
+// the report shown after an import.
+#pragma once
+
+#include <QDialog>
+
+#include "import/ImportJob.h"
+#include "import/ImportSettings.h"
+
+class QCheckBox;
+class QLineEdit;
+class QTableWidget;
+
+namespace teska::ui {
+
+class ImportDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  ImportDialog(imports::ImportSettings& settings, const QString& caption, QWidget* parent);
+
+  QTableWidget* Pens() const { return m_pens; }
+  QCheckBox* Metric() const { return m_metric; }
+  QLineEdit* BlankX() const { return m_blankX; }
+
+ public slots:
+  // QDialog: OK takes every field, limited as the fields are.
+  void accept() override;
+
+ private:
+  // Fields → settings in the display unit shown, and settings → fields.
+  void Take();
+  void Show();
+
+  imports::ImportSettings& m_settings;
+  QTableWidget* m_pens;
+  QCheckBox* m_metric;
+  QCheckBox* m_pause;
+  QCheckBox* m_robot;
+  QLineEdit* m_blankX;
+  QLineEdit* m_blankY;
+  QLineEdit* m_loadX;
+  QLineEdit* m_loadY;
+  QCheckBox* m_mirrorX;
+  QCheckBox* m_mirrorY;
+};
+
+// The import's outcome: its report after an import that ended, its message
+// after one that failed.
+void ShowImportOutcome(const imports::ImportOutcome& outcome, QWidget* parent);
+
+}  // namespace teska::ui
