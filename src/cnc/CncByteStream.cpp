@@ -120,43 +120,50 @@ ArcPlan PlanArc(int u0, int v0, int u1, int v1, int iu, int iv, bool clockwise) 
 void AppendArcChunks(ByteStream& out, const ArcPlan& plan, int u0, int v0, int u1, int v1, bool vFirst) {
   const int dirU = u1 - u0 > 0 ? 1 : -1;
   const int dirV = v1 - v0 > 0 ? 1 : -1;
-  const long long cu = plan.CentreU;
-  const long long cv = plan.CentreV;
+  const double cu = static_cast<double>(plan.CentreU);
+  const double cv = static_cast<double>(plan.CentreV);
+  const double r2 = plan.Radius * plan.Radius;
+  // Positions as offsets from the centre and the counts still to go; each
+  // chunk moves both by its steps.
+  long long ru = u0 - plan.CentreU;
+  long long rv = v0 - plan.CentreV;
+  long long leftU = std::abs(u1 - u0);
+  long long leftV = std::abs(v1 - v0);
   long long u = u0;
   long long v = v0;
-  const double r2 = plan.Radius * plan.Radius;
   ChunkWriter chunks(out, vFirst);
   // The counts that bring the follower onto the circle at the leader's new
   // place, towards the end and no further.
-  const auto follow = [&](long long lead, long long leadCentre, long long at, long long centre, int dir,
-                          long long left, int q) -> long long {
-    const double d = static_cast<double>(lead - leadCentre);
+  const auto follow = [r2](long long leadOffset, long long at, double centre, int dir, long long left,
+                           int q) -> long long {
+    const double d = static_cast<double>(leadOffset);
     const double off = std::sqrt(std::max(0.0, r2 - d * d));
-    const double target = static_cast<double>(centre) + q * off;
+    const double target = centre + q * off;
     const double ahead = (target - static_cast<double>(at)) * dir;
     if (ahead <= 0) return 0;
     // ahead > 0: the cast truncates.
     const long long steps = ahead >= 8 ? 8 : static_cast<long long>(ahead);
     return std::min(steps, left);
   };
-  for (;;) {
-    const long long leftU = std::abs(u1 - u);
-    const long long leftV = std::abs(v1 - v);
-    if (leftU == 0 && leftV == 0) break;
-    bool vLeads = std::abs(v - cv) < std::abs(u - cu);
+  while (leftU != 0 || leftV != 0) {
+    bool vLeads = std::abs(rv) < std::abs(ru);
     if (vLeads && leftV == 0) vLeads = false;
     if (!vLeads && leftU == 0) vLeads = true;
     long long su = 0;
     long long sv = 0;
     if (vLeads) {
       sv = std::min<long long>(8, leftV);
-      su = follow(v + dirV * sv, cv, u, cu, dirU, leftU, plan.QuadrantU);
+      su = follow(rv + dirV * sv, u, cu, dirU, leftU, plan.QuadrantU);
     } else {
       su = std::min<long long>(8, leftU);
-      sv = follow(u + dirU * su, cu, v, cv, dirV, leftV, plan.QuadrantV);
+      sv = follow(ru + dirU * su, v, cv, dirV, leftV, plan.QuadrantV);
     }
     u += dirU * su;
     v += dirV * sv;
+    ru += dirU * su;
+    rv += dirV * sv;
+    leftU -= su;
+    leftV -= sv;
     chunks.Put(su, sv);
   }
 }
