@@ -633,7 +633,7 @@ bool ProjectFiles::SaveProject(bool withDialog) {
   return true;
 }
 
-bool ProjectFiles::SaveDeviceFile(WindowModel& active, bool withDialog) {
+bool ProjectFiles::SaveDeviceFile(WindowModel& active, bool withDialog, const std::string& suggested) {
   Workcell& cell = *m_cell;
   if (active.Kind() == core::WindowKind::CellDefinition) {
     const auto chosen = Prompts() ? Prompts()->SaveFile(SaveCellDefinitionDialog()) : std::nullopt;
@@ -647,7 +647,7 @@ bool ProjectFiles::SaveDeviceFile(WindowModel& active, bool withDialog) {
   std::string path = record->FileName;
   if (withDialog || path.empty()) {
     core::FileDialogRequest request = SaveDeviceDialog(record->Kind);
-    request.FileName = record->FileName;
+    request.FileName = suggested.empty() ? record->FileName : suggested;
     const auto chosen = Prompts() ? Prompts()->SaveFile(request) : std::nullopt;
     if (!chosen) return false;
     path = *chosen;

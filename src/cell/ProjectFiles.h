@@ -69,7 +69,9 @@ class ProjectFiles {
   // Save and load of the active window's own file (robot, CNC, cell definition).
   // A file that does not load is reported; the window and its device's file
   // name stay as they were, and nothing is thrown.
-  bool SaveDeviceFile(core::WindowModel& active, bool withDialog);
+  // suggested: the name the Save As dialog opens with (an import offers the
+  // imported file's name); the window's own file name when empty.
+  bool SaveDeviceFile(core::WindowModel& active, bool withDialog, const std::string& suggested = {});
   bool LoadDeviceFile(core::WindowModel& active);
 
   // Told when a chosen file starts and ends being read (the desktop shows its

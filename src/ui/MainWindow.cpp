@@ -388,6 +388,10 @@ void MainWindow::SaveWindowFile(bool withDialog) {
   if (core::WindowModel* active = ActiveModel()) m_files->SaveDeviceFile(*active, withDialog);
 }
 
+void MainWindow::SaveWindowFileAs(core::WindowModel& window, const std::string& suggested) {
+  m_files->SaveDeviceFile(window, true, suggested);
+}
+
 QString MainWindow::LayoutKeyFor(const core::WindowModel& window) const {
   const bool level1 = m_cell->OperatingLevel == 1;
   switch (window.Kind()) {

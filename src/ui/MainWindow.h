@@ -206,6 +206,8 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   void SaveProject(bool withDialog);
   void LoadWindowFile();
   void SaveWindowFile(bool withDialog);
+  // Save As for a window, the dialog opening on suggested (after an import).
+  void SaveWindowFileAs(core::WindowModel& window, const std::string& suggested);
   // The model of the active program window, or null.
   core::WindowModel* ActiveModel() const;
   // Starts a run of the TESKA program; set by the run controller.

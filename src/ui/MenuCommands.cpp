@@ -104,9 +104,11 @@ void MenuCommands::ImportIntoActiveProgram() {
   const imports::ImportOutcome outcome =
       session::ImportIntoCncWindow(m_main.Session(), slot, request, m_main.Progress());
   ShowImportOutcome(outcome, &m_main);
-  if (outcome.Outcome == imports::ImportOutcome::Result::Done) {
-    if (MdiChild* imported = m_main.ChildOf(*program)) imported->widget()->update();
-  }
+  if (outcome.Outcome != imports::ImportOutcome::Result::Done) return;
+  if (MdiChild* imported = m_main.ChildOf(*program)) imported->widget()->update();
+  // The program is offered for saving under the drawing's name; the dialog
+  // asks before it replaces a file.
+  m_main.SaveWindowFileAs(*program, outcome.ProgramPath);
 }
 
 void MenuCommands::PrinterSetup() {

@@ -283,6 +283,19 @@ TEST(ProjectFilesTest, SeparateCncFileMovedNextToTheProjectIsFound) {
   EXPECT_EQ(g.cell.CncMachines[0].FileName, (project.parent_path() / "PART.NCM").string());
 }
 
+TEST(ProjectFilesTest, SaveAsOpensOnTheSuggestedNameAndKeepsWhatIsChosen) {
+  Fixture f;
+  BuildProject(f);
+  const fs::path suggested = f.dir / "drawing.NCM";
+  const fs::path chosen = f.dir / "plate.ncm";
+  f.prompts.ExpectInput("Save Quarn Mill File", chosen.string());
+  ASSERT_TRUE(f.files.SaveDeviceFile(*f.cell.DeviceWindow(1), true, suggested.string()));
+  EXPECT_EQ(f.prompts.LastSaveName, suggested.string());
+  EXPECT_EQ(f.cell.CncMachines[0].FileName, chosen.string());
+  EXPECT_TRUE(fs::exists(chosen));
+  EXPECT_FALSE(fs::exists(suggested));
+}
+
 TEST(ProjectFilesTest, WithoutSeparateCncFilesTheProjectIsReadOnItsOwn) {
   Fixture f;
   BuildProject(f);

@@ -58,8 +58,11 @@ class ScriptedPrompts : public core::Prompts {
     return Take(r.Title).Input;
   }
   std::optional<std::string> SaveFile(const core::FileDialogRequest& r) override {
+    LastSaveName = r.FileName;
     return Take(r.Title).Input;
   }
+  // The name the last Save dialog opened with.
+  std::string LastSaveName;
   void ErrorWindow(std::string_view text, int helpTopic) override {
     m_lastHelpTopic = helpTopic;
     Take(text);
