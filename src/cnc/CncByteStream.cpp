@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "cnc/ArcCentre.h"
+
 namespace teska::cnc {
 
 namespace {
@@ -82,23 +84,10 @@ ArcPlan PlanArc(int u0, int v0, int u1, int v1, int iu, int iv, bool clockwise) 
   ArcPlan plan;
   const bool right = u1 - u0 > 0;
   const bool up = v1 - v0 > 0;
-  const int sign = clockwise ? 1 : -1;
   // The centre's offset from the start, as the drawing finds it.
-  int ou = 0;
-  int ov = 0;
-  if (right && up) {
-    ou = -sign * iu;
-    ov = sign * iv;
-  } else if (right) {
-    ou = sign * iu;
-    ov = sign * iv;
-  } else if (!up) {
-    ou = sign * iu;
-    ov = -sign * iv;
-  } else {
-    ou = -sign * iu;
-    ov = -sign * iv;
-  }
+  const ArcCentreSigns signs = ArcCentreSignsFor(right, up, clockwise);
+  const int ou = signs.U * iu;
+  const int ov = signs.V * iv;
   plan.CentreU = static_cast<long long>(u0) + ou;
   plan.CentreV = static_cast<long long>(v0) + ov;
   plan.Radius = std::hypot(static_cast<double>(iu), static_cast<double>(iv));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "cnc/ArcCentre.h"
 #include "cnc/CncTransferArea.h"
 #include "core/DeviceKinds.h"
 #include "core/Numbers.h"
@@ -267,22 +268,9 @@ bool MillSimulation::DrawArc(int block, bool clockwise) {
   // travels (a zero difference counts as negative).
   const bool right = to.X - from.X > 0;
   const bool up = to.Y - from.Y > 0;
-  double cx = from.X;
-  double cy = from.Y;
-  const double sign = clockwise ? 1 : -1;
-  if (right && up) {
-    cx -= sign * i;
-    cy += sign * j;
-  } else if (right && !up) {
-    cx += sign * i;
-    cy += sign * j;
-  } else if (!right && !up) {
-    cx += sign * i;
-    cy -= sign * j;
-  } else {
-    cx -= sign * i;
-    cy -= sign * j;
-  }
+  const ArcCentreSigns signs = ArcCentreSignsFor(right, up, clockwise);
+  const double cx = from.X + signs.U * i;
+  const double cy = from.Y + signs.V * j;
   const double endRadius = std::hypot(to.X - cx, to.Y - cy);
   if (std::abs(endRadius - radius) > kArcTolerance) {
     const std::string message = "Not Possible to draw arc";

@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 
+#include "cnc/ArcCentre.h"
 #include "core/Numbers.h"
 
 namespace teska::imports {
@@ -123,24 +124,9 @@ std::int32_t ToCount(double v) {
 // negative; G2 is clockwise on the screen, whose y grows downwards).
 void DrawingCentre(int g, double fx, double fy, double tx, double ty, double i, double j, double& cx,
                    double& cy) {
-  const bool right = tx - fx > 0;
-  const bool up = ty - fy > 0;
-  const double sign = g == 2 ? 1 : -1;
-  cx = fx;
-  cy = fy;
-  if (right && up) {
-    cx -= sign * i;
-    cy += sign * j;
-  } else if (right && !up) {
-    cx += sign * i;
-    cy += sign * j;
-  } else if (!right && !up) {
-    cx += sign * i;
-    cy -= sign * j;
-  } else {
-    cx -= sign * i;
-    cy -= sign * j;
-  }
+  const cnc::ArcCentreSigns signs = cnc::ArcCentreSignsFor(tx - fx > 0, ty - fy > 0, g == 2);
+  cx = fx + signs.U * i;
+  cy = fy + signs.V * j;
 }
 
 class Reader {
