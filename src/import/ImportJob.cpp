@@ -47,6 +47,10 @@ bool ImportHpgl(ImportJob& job) {
     cnc::CncSettings settings = job.Area.Settings.ProgramSettings(core::kind::kQuarnLathe);
     HpglLatheSizes sizes = HpglLatheSizes::Open(settings);
     sizes.Limit(cnc::kLargestStockRadius, cnc::kLargestStockLength);
+    if (job.LatheSizes) {
+      job.LatheSizes(sizes);
+      sizes.Limit(cnc::kLargestStockRadius, cnc::kLargestStockLength);
+    }
     sizes.Apply(settings);
     job.Area.Settings.Fill(settings, core::kind::kQuarnLathe);
     const HpglLatheFinish finish;
@@ -123,7 +127,7 @@ ImportOutcome ImportIntoWindow(cnc::CncProgramEditor& window, const ImportReques
   cnc::CncTransferArea& area = *window.TransferArea();
   window.RunCommand("CopyD");
   ImportPipeline pipeline(machine, area, progress);
-  ImportJob job{*text, request.Path, machine, area, pipeline, {}, {}, {}};
+  ImportJob job{*text, request.Path, machine, area, pipeline, {}, request.LatheSizes, {}, {}};
   job.Dialog = [&](ImportMode mode, std::vector<std::string> rows) {
     ImportSettings fields = ImportSettings::Open(mode, area, std::move(rows));
     if (request.Dialog && !request.Dialog(fields)) return false;

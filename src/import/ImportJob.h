@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "import/HpglReader.h"
 #include "import/ImportPipeline.h"
 #include "import/ImportSettings.h"
 #include "import/Recognition.h"
@@ -32,6 +33,9 @@ struct ImportJob {
   // changed as the user changes them, become the current settings and pens
   // (OK). False: Cancel, the import ends with no change.
   std::function<bool(ImportMode mode, std::vector<std::string> rows)> Dialog;
+  // The lathe's HPGL dialog: changes the sizes as the user does before OK
+  // (the dialog has no Cancel). Unset: the sizes as it opens.
+  std::function<void(HpglLatheSizes&)> LatheSizes;
   // The dialog's last fields (the mirror flags among them).
   ImportSettings Settings;
   std::string Message;
@@ -58,6 +62,8 @@ struct ImportRequest {
   // Changes the dialog's fields as the user does before OK; false: Cancel.
   // Unset: the fields as the dialog opens, taken with OK.
   std::function<bool(ImportSettings&)> Dialog;
+  // The lathe's HPGL dialog, as ImportJob::LatheSizes.
+  std::function<void(HpglLatheSizes&)> LatheSizes;
 };
 
 struct ImportOutcome {

@@ -1,6 +1,7 @@
 #include "ui/MenuCommands.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QMdiArea>
@@ -11,6 +12,7 @@
 #include <exception>
 
 #include "cnc/CncProgramEditor.h"
+#include "cnc/LatheSimulation.h"
 #include "core/AboutDevices.h"
 #include "core/DeviceKinds.h"
 #include "core/WindowMenus.h"
@@ -87,18 +89,36 @@ void MenuCommands::ImportIntoActiveProgram() {
                                                 QStringLiteral("DXF (*.dxf *.DXF)"),
                                                 QStringLiteral("ASCII (*.txt *.lst *.TXT *.LST)"),
                                                 QStringLiteral("GERBER (*.G?? *.g?\?)")};
+  // The filter of the last file's kind: mill PRT, PRN, PLT HPGL, DXF, TXT or
+  // LST ASCII, G10 Gerber, anything else NC Drill; lathe HPGL, ASCII or DXF.
+  const QString last = QFileInfo(m_lastImport).suffix().toUpper();
   QString chosen;
+  if (last == QStringLiteral("PRT") || last == QStringLiteral("PRN") || last == QStringLiteral("PLT")) {
+    chosen = filters[lathe ? 1 : 0];
+  } else if (last == QStringLiteral("TXT") || last == QStringLiteral("LST")) {
+    chosen = filters[lathe ? 2 : 3];
+  } else if (lathe || last == QStringLiteral("DXF")) {
+    chosen = filters[lathe ? 0 : 2];
+  } else {
+    chosen = filters[last == QStringLiteral("G10") ? 4 : 1];
+  }
   const QString path =
-      QFileDialog::getOpenFileName(&m_main, QStringLiteral("File Import For ") + Q(device.Name), QString(),
+      QFileDialog::getOpenFileName(&m_main, QStringLiteral("File Import For ") + Q(device.Name),
+                                   m_lastImport.isEmpty() ? QString() : QFileInfo(m_lastImport).path(),
                                    filters.join(QStringLiteral(";;")), &chosen);
   if (path.isEmpty()) return;
+  m_lastImport = path;
   imports::ImportRequest request;
   request.Path = path.toStdString();
   const QString word = chosen.section(QLatin1Char(' '), 0, 0).toLower();
   request.Chosen = imports::FormatOfWord(word == QStringLiteral("nc") ? "drill" : word.toStdString());
   request.Dialog = [this](imports::ImportSettings& settings) {
-    ImportDialog dialog(settings, QStringLiteral("Import"), &m_main);
+    ImportDialog dialog(settings, ImportCaption(settings.Mode), &m_main);
     return dialog.exec() == QDialog::Accepted;
+  };
+  request.LatheSizes = [this](imports::HpglLatheSizes& sizes) {
+    HpglLatheDialog dialog(sizes, cnc::kLargestStockRadius, cnc::kLargestStockLength, &m_main);
+    dialog.exec();
   };
   const int slot = device.TableIndex;
   const imports::ImportOutcome outcome =

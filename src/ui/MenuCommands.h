@@ -2,6 +2,7 @@
 // menu, called with the item index whichever window the item was clicked in.
 #pragma once
 
+#include <QString>
 #include <functional>
 #include <string>
 
@@ -48,6 +49,8 @@ class MenuCommands : public MenuHandlers {
   void ArrangeWindows();
 
   MainWindow& m_main;
+  // The last file imported: its extension preselects the import's filter.
+  QString m_lastImport;
 };
 
 }  // namespace teska::ui

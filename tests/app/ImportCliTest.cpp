@@ -146,6 +146,13 @@ TEST_F(ImportCliTest, UsageAndSettings) {
     EXPECT_EQ(Cli("import part.txt --mill --settings bad.json -o q.ncm").Code, 3) << bad;
   }
   EXPECT_FALSE(std::filesystem::exists(folder.File("q.ncm")));
+  // A lathe's plot takes the sizes of its own dialog.
+  WriteText("profile.plt", "IN;SP1;PU0,0;PD4000,0,4000,2000,0,2000;PU;\n");
+  WriteText("lathe.json", R"({"latheBlank": {"radius": 18, "length": 60}, "latheObject": {"radius": 10}})");
+  const CliResult lathe = Cli("import profile.plt --lathe --settings lathe.json -o profile.ncl");
+  EXPECT_EQ(lathe.Code, 0) << lathe.Out << lathe.Err;
+  WriteText("bad.json", R"({"latheObject": {"width": 10}})");
+  EXPECT_EQ(Cli("import profile.plt --lathe --settings bad.json -o q.ncl").Code, 3);
   // The chosen format decides between two that match.
   WriteText("both.txt", "IN;\nN1 G00 X1\n");
   EXPECT_EQ(Cli("import both.txt --mill --format ascii -o both.ncm").Code, 0);

@@ -160,7 +160,9 @@ struct DialogFields {
                                                                {"loadPoint", Value::Type::Object},
                                                                {"mirrorX", Value::Type::Bool},
                                                                {"mirrorY", Value::Type::Bool},
-                                                               {"pens", Value::Type::Array}};
+                                                               {"pens", Value::Type::Array},
+                                                               {"latheBlank", Value::Type::Object},
+                                                               {"latheObject", Value::Type::Object}};
     for (const auto& [key, value] : Document.Members) {
       const auto field = kFields.find(key);
       if (field == kFields.end()) return (error = "unknown field \"" + key + "\" in the settings", false);
@@ -176,6 +178,15 @@ struct DialogFields {
         for (const auto& [k, v] : p->Members) {
           if ((k != "x" && k != "y") || v.Kind != Value::Type::Number)
             return (error = std::string("the settings' \"") + pair + "\" takes numbers x and y", false);
+        }
+      }
+    }
+    for (const char* size : {"latheBlank", "latheObject"}) {
+      if (const Value* p = Member(Document, size)) {
+        for (const auto& [k, v] : p->Members) {
+          if ((k != "radius" && k != "length") || v.Kind != Value::Type::Number)
+            return (error = std::string("the settings' \"") + size + "\" takes numbers radius and length",
+                    false);
         }
       }
     }
@@ -249,6 +260,18 @@ struct DialogFields {
     return true;
   }
 };
+
+// The lathe's HPGL dialog as the settings file gives it, in millimetres.
+void FillLatheSizes(const DialogFields& fields, imports::HpglLatheSizes& sizes) {
+  const auto take = [&](const char* frame, double& radius, double& length) {
+    const Value* p = fields.Member(fields.Document, frame);
+    if (p == nullptr) return;
+    if (const Value* v = fields.Member(*p, "radius")) radius = v->Number / 0.0075;
+    if (const Value* v = fields.Member(*p, "length")) length = v->Number / 0.0075;
+  };
+  take("latheBlank", sizes.BlankRadius, sizes.BlankLength);
+  take("latheObject", sizes.ObjectRadius, sizes.ObjectLength);
+}
 
 int Print(const imports::ImportOutcome& result, const std::string& path, const CommandOptions& options,
           std::ostream& out) {
@@ -350,10 +373,11 @@ int ImportFile(const std::string& path, const CommandOptions& options, const Imp
       cell.DeviceWindow(0) == nullptr)
     return refuse("No CNC program window to import into");
 
-  imports::ImportRequest request{path, chosen, {}};
+  imports::ImportRequest request{path, chosen, {}, {}};
   std::string dialogError;
   if (import.Settings) {
     request.Dialog = [&](imports::ImportSettings& s) { return fields.Fill(s, dialogError); };
+    request.LatheSizes = [&](imports::HpglLatheSizes& sizes) { FillLatheSizes(fields, sizes); };
   }
   core::NullProgress progress;
   imports::ImportOutcome result = session::ImportIntoCncWindow(session, 0, request, progress);

@@ -165,6 +165,69 @@ void ImportDialog::accept() {
   QDialog::accept();
 }
 
+QString ImportCaption(imports::ImportMode mode) {
+  switch (mode) {
+    case imports::ImportMode::NcDrill: return QStringLiteral("NC Drill Postprocessor");
+    case imports::ImportMode::Gerber: return QStringLiteral("Gerber Postprocessor");
+    case imports::ImportMode::Dxf: return QStringLiteral("DXF Postprocessor");
+    case imports::ImportMode::Hpgl: break;
+  }
+  return QStringLiteral("HPGL Postprocessor");
+}
+
+HpglLatheDialog::HpglLatheDialog(imports::HpglLatheSizes& sizes, double maxRadius, double maxLength,
+                                 QWidget* parent)
+    : QDialog(parent), m_sizes(sizes), m_maxRadius(maxRadius), m_maxLength(maxLength) {
+  setObjectName(QStringLiteral("HpglLatheDialog"));
+  setWindowTitle(Q(imports::kHpglLatheCaption));
+  const char* names[] = {"BlankRadius", "BlankLength", "ObjectRadius", "ObjectLength"};
+  for (int n = 0; n < 4; ++n) {
+    m_fields[n] = new QLineEdit(this);
+    m_fields[n]->setObjectName(QString::fromLatin1(names[n]));
+    m_fields[n]->setMaximumWidth(90);
+    connect(m_fields[n], &QLineEdit::editingFinished, this, [this] {
+      Take();
+      Show();
+    });
+  }
+  auto* layout = new QVBoxLayout(this);
+  const auto frame = [&](std::string_view title, QLineEdit* radius, QLineEdit* length) {
+    auto* box = new QGroupBox(Q(title), this);
+    auto* form = new QFormLayout(box);
+    form->addRow(QStringLiteral("Radius"), radius);
+    form->addRow(QStringLiteral("Length"), length);
+    layout->addWidget(box);
+  };
+  frame(imports::kHpglLatheBlankFrame, m_fields[0], m_fields[1]);
+  frame(imports::kHpglLatheObjectFrame, m_fields[2], m_fields[3]);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &HpglLatheDialog::accept);
+  layout->addWidget(buttons);
+  m_sizes.Limit(m_maxRadius, m_maxLength);
+  Show();
+}
+
+void HpglLatheDialog::Take() {
+  double* values[] = {&m_sizes.BlankRadius, &m_sizes.BlankLength, &m_sizes.ObjectRadius,
+                      &m_sizes.ObjectLength};
+  for (int n = 0; n < 4; ++n) {
+    *values[n] = imports::HpglLatheSizes::FromText(m_fields[n]->text().trimmed().toStdString());
+  }
+  m_sizes.Limit(m_maxRadius, m_maxLength);
+}
+
+void HpglLatheDialog::Show() {
+  const double values[] = {m_sizes.BlankRadius, m_sizes.BlankLength, m_sizes.ObjectRadius,
+                           m_sizes.ObjectLength};
+  for (int n = 0; n < 4; ++n) m_fields[n]->setText(Q(imports::HpglLatheSizes::Text(values[n])));
+}
+
+void HpglLatheDialog::accept() {
+  Take();
+  Show();
+  QDialog::accept();
+}
+
 void ShowImportOutcome(const imports::ImportOutcome& outcome, QWidget* parent) {
   const bool done = outcome.Outcome == imports::ImportOutcome::Result::Done;
   const QString format =

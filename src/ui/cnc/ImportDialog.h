@@ -46,6 +46,37 @@ class ImportDialog : public QDialog {
   QCheckBox* m_mirrorY;
 };
 
+// The importer's name, the dialog's caption in each mode.
+QString ImportCaption(imports::ImportMode mode);
+
+// The lathe's HPGL dialog: the blank and the object the profile is scaled
+// to, in millimetres; a field is limited when it is left, every field on OK.
+class HpglLatheDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  HpglLatheDialog(imports::HpglLatheSizes& sizes, double maxRadius, double maxLength, QWidget* parent);
+
+  QLineEdit* BlankRadius() const { return m_fields[0]; }
+  QLineEdit* BlankLength() const { return m_fields[1]; }
+  QLineEdit* ObjectRadius() const { return m_fields[2]; }
+  QLineEdit* ObjectLength() const { return m_fields[3]; }
+
+ public slots:
+  void accept() override;
+  // No Cancel: Esc takes the fields as OK does.
+  void reject() override { accept(); }
+
+ private:
+  void Take();
+  void Show();
+
+  imports::HpglLatheSizes& m_sizes;
+  double m_maxRadius;
+  double m_maxLength;
+  QLineEdit* m_fields[4];
+};
+
 // The import's outcome: its report after an import that ended, its message
 // after one that failed.
 void ShowImportOutcome(const imports::ImportOutcome& outcome, QWidget* parent);
