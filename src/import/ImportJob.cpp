@@ -1,13 +1,17 @@
 #include "import/ImportJob.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "cnc/CncProgramEditor.h"
 #include "cnc/LatheSimulation.h"
+#include "cnc/MillInterpreter.h"
 #include "core/DeviceKinds.h"
 #include "import/AsciiImport.h"
+#include "import/DxfReader.h"
 #include "import/HpglReader.h"
 
 namespace teska::imports {
@@ -77,11 +81,83 @@ bool ImportHpgl(ImportJob& job) {
   return true;
 }
 
+bool ImportDxf(ImportJob& job) {
+  const bool lathe = job.MachineKind == Machine::Lathe;
+  DxfOptions options;
+  options.Lathe = lathe;
+  if (!lathe) {
+    // The dialog's rows are the layers of the LAYER table.
+    if (!ReadDxfLayers(job.Text, options.Layers)) {
+      job.Message = std::string(kDxfNotValid);
+      job.MessageTitle = std::string(kDxfPostprocessor);
+      return false;
+    }
+    if (job.Dialog && !job.Dialog(ImportMode::Dxf, options.Layers)) {
+      job.Message = "Cancelled";
+      return false;
+    }
+    options.Pens = job.Area.Pens;
+    const cnc::CncCurrentSettings& s = job.Area.Settings;
+    options.RobotLoad = s.RobotLoad != 0;
+    options.LoadPointX = s.LoadPointX;
+    options.LoadPointY = s.LoadPointY;
+    options.BlankY = s.BlankY;
+  }
+  // Texts are laid out as the engraving lays them out.
+  cnc::CncProgram empty = cnc::CncProgram::New(core::kind::kQuarnMill);
+  cnc::MillInterpreter layout(empty);
+  layout.SetFontFolder(job.FontFolder);
+  options.MeasureText = [&layout](std::string_view text, int font, int orientation, int height,
+                                  std::string& error) -> std::optional<DxfTextSize> {
+    const auto size = layout.LayOutText(text, font, orientation, cnc::kEmpty, height);
+    if (!size) {
+      error = layout.Failure();
+      return std::nullopt;
+    }
+    return DxfTextSize{size->Width, size->Height};
+  };
+  job.Pipeline.Start(kDxfPostprocessor, job.Path, lathe);
+  if (lathe && !job.Pipeline.EmitStart()) {
+    job.Message = job.Pipeline.Message();
+    return false;
+  }
+  const DxfOutcome read = ReadDxf(job.Text, options, job.Pipeline);
+  for (const std::string& warning : read.Warnings) job.Warnings.push_back(warning);
+  if (!read.Ok) {
+    job.Message = read.TargetRefused ? job.Pipeline.Message() : read.Failure;
+    if (!read.TargetRefused) job.MessageTitle = std::string(kDxfErrorTitle);
+    job.Pipeline.Fail(job.Message);
+    return false;
+  }
+  LatheFitting fitting;
+  if (lathe) {
+    // The profile's stock and the blank it is fitted into, without scaling.
+    cnc::CncSettings settings = job.Area.Settings.ProgramSettings(core::kind::kQuarnLathe);
+    const double length = read.LastX + 400.0 / 3.0;
+    const auto word = [](double v) {
+      return static_cast<std::int16_t>(std::clamp(std::lround(v), 0L, 32767L));
+    };
+    settings.StockLength() = word(length);
+    settings.StockRadius() = 2000;
+    settings.MaxDepthOfCut() = word(200.0 / 3.0);
+    settings.BlankX = word(1.1 * settings.StockLength());
+    settings.BlankY = word(2.1 * settings.StockRadius());
+    job.Area.Settings.Fill(settings, core::kind::kQuarnLathe);
+    fitting = {false, false, true};
+  }
+  if (!job.Pipeline.Finish(lathe ? &fitting : nullptr)) {
+    job.Message = job.Pipeline.Message();
+    return false;
+  }
+  return true;
+}
+
 // The readers by format. A format without a line here fails with "The
 // <format> reader is not built yet".
 constexpr FormatReader kReaders[] = {
     {Format::Ascii, kAsciiTitle, &ImportAscii},
     {Format::Hpgl, kHpglPostprocessor, &ImportHpgl},
+    {Format::Dxf, kDxfPostprocessor, &ImportDxf},
 };
 
 std::optional<std::string> ReadWhole(const std::string& path) {
@@ -127,7 +203,8 @@ ImportOutcome ImportIntoWindow(cnc::CncProgramEditor& window, const ImportReques
   cnc::CncTransferArea& area = *window.TransferArea();
   window.RunCommand("CopyD");
   ImportPipeline pipeline(machine, area, progress);
-  ImportJob job{*text, request.Path, machine, area, pipeline, {}, request.LatheSizes, {}, {}};
+  ImportJob job{*text, request.Path, machine, area, pipeline,          {}, request.LatheSizes,
+                {},    {},           {},      {},   request.FontFolder};
   job.Dialog = [&](ImportMode mode, std::vector<std::string> rows) {
     ImportSettings fields = ImportSettings::Open(mode, area, std::move(rows));
     if (request.Dialog && !request.Dialog(fields)) return false;
@@ -136,6 +213,10 @@ ImportOutcome ImportIntoWindow(cnc::CncProgramEditor& window, const ImportReques
     return true;
   };
   const bool done = reader->Read(job);
+  for (const std::string& warning : job.Warnings)
+    outcome.Warnings.emplace_back(
+        warning, outcome.FormatFound == Format::Dxf ? std::string(kDxfErrorTitle) : std::string());
+  outcome.MessageTitle = job.MessageTitle;
   outcome.Report = pipeline.Report();
   outcome.Report.Format = std::string(FormatName(*outcome.FormatFound));
   if (!done) {

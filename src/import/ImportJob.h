@@ -4,6 +4,7 @@
 // window's program as it was.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,6 +40,13 @@ struct ImportJob {
   // The dialog's last fields (the mirror flags among them).
   ImportSettings Settings;
   std::string Message;
+  // The title of the message box that shows Message (the importer's own
+  // when empty).
+  std::string MessageTitle;
+  // Messages shown while the import went on.
+  std::vector<std::string> Warnings;
+  // Where the engraving font is (texts are laid out with it).
+  std::filesystem::path FontFolder;
 };
 
 // A reader: reads job.Text through job.Pipeline, from Start to Finish; false
@@ -64,12 +72,19 @@ struct ImportRequest {
   std::function<bool(ImportSettings&)> Dialog;
   // The lathe's HPGL dialog, as ImportJob::LatheSizes.
   std::function<void(HpglLatheSizes&)> LatheSizes;
+  // Where the engraving font is; the session sets it.
+  std::filesystem::path FontFolder;
 };
 
 struct ImportOutcome {
   enum class Result { Done, Failed, Unreadable };
   Result Outcome = Result::Failed;
   std::string Message;
+  // The title for Message; empty: the format's.
+  std::string MessageTitle;
+  // Messages shown while the import went on ("Un-supported entities have
+  // been ignored", …), each with its title.
+  std::vector<std::pair<std::string, std::string>> Warnings;
   std::optional<Format> FormatFound;
   ImportReport Report;
   long long Blocks = 0;

@@ -1,6 +1,7 @@
 #include "session/CncImport.h"
 
 #include "cnc/CncProgramEditor.h"
+#include "core/IniFile.h"
 #include "core/Workcell.h"
 #include "session/Session.h"
 
@@ -17,7 +18,12 @@ imports::ImportOutcome ImportIntoCncWindow(Session& session, int cncSlot,
     outcome.Message = "No CNC program window to import into";
     return outcome;
   }
-  return imports::ImportIntoWindow(*window, request, progress);
+  // Texts of a drawing are laid out with the engraving font beside teska.ini.
+  imports::ImportRequest withFont = request;
+  if (withFont.FontFolder.empty()) {
+    if (const core::IniFile* ini = cell.Services().ini) withFont.FontFolder = ini->Path().parent_path();
+  }
+  return imports::ImportIntoWindow(*window, withFont, progress);
 }
 
 }  // namespace teska::session

@@ -32,7 +32,7 @@ class AsciiImportTest : public ::testing::Test {
   ImportOutcome Import(cnc::CncProgramEditor& window, const std::string& text) {
     const std::filesystem::path file = folder.File("part.txt");
     std::ofstream(file, std::ios::binary) << text;
-    return ImportIntoWindow(window, {file.string(), {}, {}, {}}, progress);
+    return ImportIntoWindow(window, {file.string(), {}, {}, {}, {}}, progress);
   }
   ImportOutcome Import(const std::string& text) { return Import(mill, text); }
   const cnc::CncBlock& Row(int r) const { return mill.Block(r); }
@@ -138,9 +138,9 @@ TEST_F(AsciiImportTest, AFailedImportLeavesTheProgramAsItWas) {
     EXPECT_EQ(mill.Program(), before);
     EXPECT_TRUE(area.Blocks.empty());
   }
-  const ImportOutcome missing = ImportIntoWindow(mill, {folder.File("none.txt").string(), {}, {}, {}}, progress);
+  const ImportOutcome missing = ImportIntoWindow(mill, {folder.File("none.txt").string(), {}, {}, {}, {}}, progress);
   EXPECT_EQ(missing.Outcome, ImportOutcome::Result::Unreadable);
-  const ImportOutcome folderItself = ImportIntoWindow(mill, {folder.Path().string(), {}, {}, {}}, progress);
+  const ImportOutcome folderItself = ImportIntoWindow(mill, {folder.Path().string(), {}, {}, {}, {}}, progress);
   EXPECT_EQ(folderItself.Outcome, ImportOutcome::Result::Unreadable);
   EXPECT_EQ(mill.Program(), before);
   // Text of no known format is refused before anything changes.
@@ -258,7 +258,7 @@ TEST(AsciiLatheTest, ALatheProgramComesBackWithHomeAndItsToolNumber) {
   const std::filesystem::path file = folder.File("turn.txt");
   std::ofstream(file, std::ios::binary) << lathe.ExportText();
   core::NullProgress progress;
-  const ImportOutcome out = ImportIntoWindow(lathe, {file.string(), {}, {}, {}}, progress);
+  const ImportOutcome out = ImportIntoWindow(lathe, {file.string(), {}, {}, {}, {}}, progress);
   ASSERT_EQ(out.Outcome, ImportOutcome::Result::Done) << out.Message;
   EXPECT_EQ(out.ProgramPath, folder.File("turn.NCL").string());
   ASSERT_EQ(lathe.RowCount(), 4);

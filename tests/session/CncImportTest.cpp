@@ -38,7 +38,7 @@ TEST(CncImportTest, TheFileGoesIntoTheMachinesWindowThroughTheSession) {
   std::ofstream(file) << "N1 G01 X10.00 Y5.00 ;cut\n";
 
   // No machine yet: nothing to import into.
-  EXPECT_EQ(ImportIntoCncWindow(session, 0, {file.string(), {}, {}, {}}, progress).Message,
+  EXPECT_EQ(ImportIntoCncWindow(session, 0, {file.string(), {}, {}, {}, {}}, progress).Message,
             "No CNC program window to import into");
 
   cell.OperatingLevel = 1;
@@ -48,7 +48,7 @@ TEST(CncImportTest, TheFileGoesIntoTheMachinesWindowThroughTheSession) {
   ASSERT_TRUE(cell.InstallDevice(core::kind::kQuarnMill, entry));
   auto& window = dynamic_cast<cnc::CncProgramEditor&>(*cell.CncWindows[0]);
   EXPECT_EQ(window.TransferArea(), &session.TransferArea());
-  const imports::ImportOutcome out = ImportIntoCncWindow(session, 0, {file.string(), {}, {}, {}}, progress);
+  const imports::ImportOutcome out = ImportIntoCncWindow(session, 0, {file.string(), {}, {}, {}, {}}, progress);
   ASSERT_EQ(out.Outcome, imports::ImportOutcome::Result::Done) << out.Message;
   EXPECT_EQ(out.Blocks, 3);
   EXPECT_EQ(window.RowCount(), 3);
@@ -86,7 +86,7 @@ TEST(CncImportTest, ALathePlotIsScaledToTheObjectOfTheLathesDialog) {
   // The user asks for a 18 x 60 mm blank and a 10 x 40 mm object; a blank
   // radius beyond the lathe's largest stock is taken down to it.
   int asked = 0;
-  imports::ImportRequest request{file.string(), {}, {}, {}};
+  imports::ImportRequest request{file.string(), {}, {}, {}, {}};
   request.LatheSizes = [&](imports::HpglLatheSizes& sizes) {
     ++asked;
     EXPECT_EQ(imports::HpglLatheSizes::Text(sizes.BlankRadius), "15.0");

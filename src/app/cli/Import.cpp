@@ -373,7 +373,7 @@ int ImportFile(const std::string& path, const CommandOptions& options, const Imp
       cell.DeviceWindow(0) == nullptr)
     return refuse("No CNC program window to import into");
 
-  imports::ImportRequest request{path, chosen, {}, {}};
+  imports::ImportRequest request{path, chosen, {}, {}, {}};
   std::string dialogError;
   if (import.Settings) {
     request.Dialog = [&](imports::ImportSettings& s) { return fields.Fill(s, dialogError); };
@@ -384,6 +384,8 @@ int ImportFile(const std::string& path, const CommandOptions& options, const Imp
   if (result.Outcome == imports::ImportOutcome::Result::Unreadable) return refuse(result.Message);
   if (result.Outcome == imports::ImportOutcome::Result::Failed && !dialogError.empty())
     result.Message = dialogError;
+  for (const auto& [text, title] : result.Warnings)
+    err << "teska-cli: " << (title.empty() ? std::string() : title + ": ") << text << '\n';
   if (result.Outcome == imports::ImportOutcome::Result::Done) {
     cell.CncMachines[0].FileName = target;
     cell::ProjectFiles files(cell);

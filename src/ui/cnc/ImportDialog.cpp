@@ -232,10 +232,14 @@ void ShowImportOutcome(const imports::ImportOutcome& outcome, QWidget* parent) {
   const bool done = outcome.Outcome == imports::ImportOutcome::Result::Done;
   const QString format =
       outcome.FormatFound ? Q(std::string(imports::FormatName(*outcome.FormatFound))) : QString();
+  // What was said while the import went on, in the boxes of their own.
+  for (const auto& [text, title] : outcome.Warnings)
+    QMessageBox::warning(parent, title.empty() ? format + QStringLiteral(" Import") : Q(title), Q(text));
   if (!done) {
-    QMessageBox::warning(parent,
-                         format.isEmpty() ? QStringLiteral("Import") : format + QStringLiteral(" Import"),
-                         Q(outcome.Message));
+    const QString title = !outcome.MessageTitle.empty() ? Q(outcome.MessageTitle)
+                          : format.isEmpty()            ? QStringLiteral("Import")
+                                                        : format + QStringLiteral(" Import");
+    QMessageBox::warning(parent, title, Q(outcome.Message));
     return;
   }
   QDialog report(parent);
