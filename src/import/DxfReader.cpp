@@ -51,32 +51,93 @@ class Groups {
 
   // False at the end of the text or at a code line that is not a number.
   bool Next() {
-    std::string_view codeLine;
-    if (!Line(codeLine)) return false;
+    // The code line: an integer between spaces, read as the line is walked;
+    // most files write it in three columns.
+    const char* p = m_p;
+    if (p >= m_end) return false;
+    ++m_line;
     m_codeLine = m_line;
-    codeLine = Trim(codeLine);
-    const auto [ptr, ec] = std::from_chars(codeLine.data(), codeLine.data() + codeLine.size(), m_code);
-    if (ec != std::errc() || ptr != codeLine.data() + codeLine.size()) {
+    if (m_end - p > 4 && p[3] == '\n' && static_cast<unsigned>(p[2] - '0') < 10) {
+      int code = p[2] - '0';
+      const bool d1 = static_cast<unsigned>(p[1] - '0') < 10;
+      const bool d0 = static_cast<unsigned>(p[0] - '0') < 10;
+      if ((d1 || p[1] == ' ') && (d0 || p[0] == ' ') && (d0 ? d1 : true)) {
+        if (d1) code += 10 * (p[1] - '0');
+        if (d0) code += 100 * (p[0] - '0');
+        m_code = code;
+        return Value(p + 4);
+      }
+    }
+    while (p < m_end && (*p == ' ' || *p == '\t')) ++p;
+    const bool negative = p < m_end && *p == '-';
+    if (negative) ++p;
+    const char* digits = p;
+    int code = 0;
+    while (p < m_end && static_cast<unsigned>(*p - '0') < 10 && p - digits < 9)
+      code = code * 10 + (*p++ - '0');
+    const bool number = p != digits;
+    while (p < m_end && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
+    if (!number || (p < m_end && *p != '\n')) {
       m_bad = true;
       return false;
     }
-    std::string_view value;
-    if (!Line(value)) {
+    m_code = negative ? -code : code;
+    if (p >= m_end) {
+      m_p = p;
       m_bad = true;
       return false;
     }
-    while (!value.empty() && value.back() == '\r') value.remove_suffix(1);
-    m_value = value;
+    return Value(p + 1);
+  }
+
+  // The value line from p, as written and trimmed.
+  bool Value(const char* p) {
+    ++m_line;
+    const char* start = p;
+    const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(m_end - p));
+    p = nl ? static_cast<const char*>(nl) : m_end;
+    const char* stop = p;
+    while (stop > start && stop[-1] == '\r') --stop;
+    m_value = std::string_view(start, static_cast<std::size_t>(stop - start));
+    const char* first = start;
+    while (first < stop && (*first == ' ' || *first == '\t')) ++first;
+    const char* last = stop;
+    while (last > first && (last[-1] == ' ' || last[-1] == '\t' || last[-1] == '\r')) --last;
+    m_trimmed = std::string_view(first, static_cast<std::size_t>(last - first));
+    m_p = p < m_end ? p + 1 : p;
     return true;
   }
 
   int Code() const { return m_code; }
   // The value as written (only the line end removed) and trimmed.
   std::string_view Raw() const { return m_value; }
-  std::string_view Value() const { return Trim(m_value); }
+  std::string_view Value() const { return m_trimmed; }
   bool Is(std::string_view word) const { return SameWord(Value(), word); }
   double Number() const {
-    const std::string_view v = Value();
+    const std::string_view v = m_trimmed;
+    // Plain decimals ("-12.3456") directly; anything else by the library.
+    const char* p = v.data();
+    const char* end = p + v.size();
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    const char* digits = p;
+    std::uint64_t whole = 0;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10)
+      whole = whole * 10 + static_cast<unsigned>(*p++ - '0');
+    const char* point = p;
+    if (p < end && *p == '.') {
+      ++p;
+      while (p < end && static_cast<unsigned>(*p - '0') < 10)
+        whole = whole * 10 + static_cast<unsigned>(*p++ - '0');
+    }
+    const long decimals = p - point - (point < end ? 1 : 0);
+    const long count = (point - digits) + (decimals > 0 ? decimals : 0);
+    if (p == end && count > 0 && count <= 18) {
+      static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+      const double d = static_cast<double>(whole) / kTens[decimals > 0 ? decimals : 0];
+      return negative ? -d : d;
+    }
     double d = 0;
     const char* first = v.data();
     if (!v.empty() && v.front() == '+') ++first;
@@ -97,21 +158,12 @@ class Groups {
   }
 
  private:
-  bool Line(std::string_view& line) {
-    if (m_p >= m_end) return false;
-    const void* nl = std::memchr(m_p, '\n', static_cast<std::size_t>(m_end - m_p));
-    const char* stop = nl ? static_cast<const char*>(nl) : m_end;
-    line = std::string_view(m_p, static_cast<std::size_t>(stop - m_p));
-    m_p = nl ? stop + 1 : m_end;
-    ++m_line;
-    return true;
-  }
-
   const char* m_begin;
   const char* m_p;
   const char* m_end;
   int m_code = 0;
   std::string_view m_value;
+  std::string_view m_trimmed;
   long long m_line = 0;
   long long m_codeLine = 0;
   bool m_bad = false;
@@ -133,7 +185,7 @@ enum Kind : int {
 struct Segment {
   int Kind = kLine;
   std::int32_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, CX = 0, CY = 0;
-  std::string Text;
+  std::uint32_t Text = 0;  // into the reader's texts; 0 none
   long long Line = 0;
 
   void Reverse() {
@@ -148,13 +200,28 @@ struct Segment {
 };
 
 // What an entity's groups gave.
+enum class EType { Line, Arc, Circle, Polyline, Vertex, Seqend, Text, Insert, Other };
+
+EType TypeOf(std::string_view word) {
+  static constexpr std::pair<std::string_view, EType> kTypes[] = {
+      {"LINE", EType::Line},         {"ARC", EType::Arc},       {"CIRCLE", EType::Circle},
+      {"POLYLINE", EType::Polyline}, {"VERTEX", EType::Vertex}, {"SEQEND", EType::Seqend},
+      {"TEXT", EType::Text},         {"INSERT", EType::Insert}};
+  for (const auto& [name, type] : kTypes) {
+    if (SameWord(name, word)) return type;
+  }
+  return EType::Other;
+}
+
+// The texts are views of the file's text.
 struct Entity {
-  std::string Type;
+  EType Kind = EType::Other;
+  std::string_view Type;
   long long Line = 0;
-  std::string Layer;
-  std::string Text;
-  std::string Style;
-  std::string Name;
+  std::string_view Layer;
+  std::string_view Text;
+  std::string_view Style;
+  std::string_view Name;
   double X10 = 0, Y20 = 0, X11 = 0, Y21 = 0;
   double R40 = 0, W41 = 1, B42 = 0, A50 = 0, A51 = 0;
   int F70 = 0;
@@ -249,6 +316,14 @@ class Reader {
   ImportTarget& m_target;
   ImportReport& m_report;
   double m_unit = 1.0;
+  // The texts of the segments (texts and insertions); 0 is none.
+  std::vector<std::string> m_texts{std::string()};
+  std::uint32_t AddText(std::string_view text) {
+    m_texts.emplace_back(text);
+    return static_cast<std::uint32_t>(m_texts.size() - 1);
+  }
+  // Entities converted, by type, into the report at the end.
+  long long m_converted[static_cast<int>(EType::Other) + 1] = {};
   std::int32_t m_yOrigin = 0;
   std::vector<std::string> m_blocks;
   long long m_groupCount = 0;
@@ -346,15 +421,12 @@ void Reader::StoreArc(std::vector<Segment>& list, double cx, double cy, double r
     return std::pair<std::int32_t, std::int32_t>{Coordinate(cx + r * std::cos(a)), YOf(cy + r * std::sin(a))};
   };
   double a = start;
-  bool firstPiece = true;
+  std::pair<std::int32_t, std::int32_t> from = first ? *first : point(a);
   while (a < end - 1e-9) {
     double next = (std::floor(a / kHalfPi + 1e-9) + 1.0) * kHalfPi;
     const bool lastPiece = next >= end - 1e-9;
     if (lastPiece) next = end;
-    std::pair<std::int32_t, std::int32_t> from = point(a);
-    std::pair<std::int32_t, std::int32_t> to = point(next);
-    if (firstPiece && first) from = *first;
-    if (lastPiece && last) to = *last;
+    const std::pair<std::int32_t, std::int32_t> to = lastPiece && last ? *last : point(next);
     Segment s;
     s.X1 = from.first;
     s.Y1 = from.second;
@@ -363,13 +435,13 @@ void Reader::StoreArc(std::vector<Segment>& list, double cx, double cy, double r
     s.CX = ccx;
     s.CY = ccy;
     s.Line = line;
-    // Drawn counter-clockwise in the drawing, so clockwise once its y is
-    // turned over; the turn is the one the mill's table resolves.
-    s.Kind = TurnFor(s.X1, s.Y1, s.X2, s.Y2, ccx, ccy);
+    // Left end first; the turn is found when the piece is cut (the one the
+    // mill's table resolves from the end it is cut from).
+    s.Kind = kArc;
     if (!(s.X2 > s.X1)) s.Reverse();
-    list.push_back(std::move(s));
+    list.push_back(s);
     a = next;
-    firstPiece = false;
+    from = to;
   }
 }
 
@@ -445,7 +517,7 @@ void Reader::StoreText(std::vector<Segment>& list, const Entity& e) {
   set.Kind = kTextSet;
   set.X1 = orientation;
   set.Y1 = font;
-  set.Text = e.Text;
+  set.Text = AddText(e.Text);
   set.Line = e.Line;
   list.push_back(set);
   Segment text;
@@ -457,55 +529,56 @@ void Reader::StoreText(std::vector<Segment>& list, const Entity& e) {
   if (sideways) std::swap(width, tall);
   text.X2 = width;
   text.Y2 = tall;
-  text.Text = e.Text;
+  text.Text = set.Text;
   text.Line = e.Line;
   list.push_back(std::move(text));
-  m_report.Convert("TEXT");
+  ++m_converted[static_cast<int>(EType::Text)];
 }
 
 void Reader::Store(Drawing& drawing, const Entity& e, std::vector<Vertex>& vertices, bool& polylineClosed,
                    bool& inPolyline, std::size_t layer) {
   std::vector<Segment>& list = drawing.Layers[layer];
   const std::size_t before = list.size();
-  const std::string& t = e.Type;
-  if (t == "LINE") {
+  const EType t = e.Kind;
+  if (t == EType::Line) {
     StoreLine(list, Coordinate(e.X10), YOf(e.Y20), Coordinate(e.X11), YOf(e.Y21), e.Line);
-    m_report.Convert("LINE");
-  } else if (t == "ARC" || t == "CIRCLE") {
+    ++m_converted[static_cast<int>(t)];
+  } else if (t == EType::Arc || t == EType::Circle) {
     if (e.R40 <= 0) {
-      m_report.Note(t, ImportReport::What::Skipped, "radius 0", {e.Line});
+      m_report.Note(Upper(e.Type), ImportReport::What::Skipped, "radius 0", {e.Line});
       return;
     }
-    const double start = t == "CIRCLE" ? 0.0 : e.A50 * std::numbers::pi / 180.0;
-    const double end = t == "CIRCLE" ? kTwoPi : e.A51 * std::numbers::pi / 180.0;
+    const bool circle = t == EType::Circle;
+    const double start = circle ? 0.0 : e.A50 * std::numbers::pi / 180.0;
+    const double end = circle ? kTwoPi : e.A51 * std::numbers::pi / 180.0;
     StoreArc(list, e.X10, e.Y20, e.R40, start, end, e.Line);
-    m_report.Convert(t);
-  } else if (t == "POLYLINE") {
+    ++m_converted[static_cast<int>(t)];
+  } else if (t == EType::Polyline) {
     inPolyline = true;
     polylineClosed = (e.F70 & 1) != 0;
     vertices.clear();
     return;
-  } else if (t == "VERTEX") {
+  } else if (t == EType::Vertex) {
     if (inPolyline && (e.F70 & 16) == 0) vertices.push_back({e.X10, e.Y20, e.B42});
     return;
-  } else if (t == "SEQEND") {
+  } else if (t == EType::Seqend) {
     if (inPolyline) {
       StorePolyline(list, vertices, polylineClosed, e.Line);
-      m_report.Convert("POLYLINE");
+      ++m_converted[static_cast<int>(EType::Polyline)];
     }
     inPolyline = false;
-  } else if (t == "TEXT") {
+  } else if (t == EType::Text) {
     StoreText(list, e);
-  } else if (t == "INSERT") {
+  } else if (t == EType::Insert) {
     Segment s;
     s.Kind = kInsert;
     s.X1 = Coordinate(e.X10);
     s.Y1 = YOf(e.Y20);
     s.X2 = BlockNumber(e.Name);
-    s.Text = "Insert " + std::string(Trim(e.Name));
+    s.Text = AddText("Insert " + std::string(Trim(e.Name)));
     s.Line = e.Line;
     list.push_back(std::move(s));
-    m_report.Convert("INSERT");
+    ++m_converted[static_cast<int>(t)];
   }
   if (list.size() > before) drawing.Stored = true;
 }
@@ -520,25 +593,22 @@ bool Reader::ReadEntities(Drawing& drawing, bool block) {
   const auto finish = [&]() -> bool {
     if (!open) return true;
     open = false;
-    const std::string& t = e.Type;
-    const bool supported = t == "LINE" || t == "ARC" || t == "CIRCLE" || t == "POLYLINE" || t == "VERTEX" ||
-                           t == "SEQEND" || (!m_options.Lathe && (t == "TEXT" || t == "INSERT"));
-    if (!supported) {
+    const EType t = e.Kind;
+    const bool textOrInsert = t == EType::Text || t == EType::Insert;
+    if (t == EType::Other || (m_options.Lathe && textOrInsert)) {
       ++drawing.Unsupported;
-      m_report.Note(
-          t, ImportReport::What::Skipped,
-          m_options.Lathe && (t == "TEXT" || t == "INSERT") ? "not used in a lathe profile" : "not supported",
-          {e.Line});
+      m_report.Note(Upper(e.Type), ImportReport::What::Skipped,
+                    textOrInsert ? "not used in a lathe profile" : "not supported", {e.Line});
       return true;
     }
     std::size_t layer = 0;
-    if (t == "VERTEX" || t == "SEQEND") {
+    if (t == EType::Vertex || t == EType::Seqend) {
       layer = polylineLayer;
     } else {
       const std::optional<std::size_t> found = LayerOf(e.Layer);
       if (!found) return false;
       layer = *found;
-      if (t == "POLYLINE") polylineLayer = layer;
+      if (t == EType::Polyline) polylineLayer = layer;
     }
     Store(drawing, e, vertices, closed, inPolyline, layer);
     return true;
@@ -552,17 +622,18 @@ bool Reader::ReadEntities(Drawing& drawing, bool block) {
       }
       if (m_groups.Is("ENDSEC") || (block && m_groups.Is("ENDBLK")) || m_groups.Is("EOF")) return true;
       e = Entity();
-      e.Type = Upper(m_groups.Value());
+      e.Type = m_groups.Value();
+      e.Kind = TypeOf(e.Type);
       e.Line = m_groups.LineNumber();
       open = true;
       continue;
     }
     if (!open) continue;
     switch (code) {
-      case 1: e.Text = std::string(m_groups.Raw()); break;
-      case 2: e.Name = std::string(m_groups.Value()); break;
-      case 7: e.Style = std::string(m_groups.Value()); break;
-      case 8: e.Layer = std::string(m_groups.Value()); break;
+      case 1: e.Text = m_groups.Raw(); break;
+      case 2: e.Name = m_groups.Value(); break;
+      case 7: e.Style = m_groups.Value(); break;
+      case 8: e.Layer = m_groups.Value(); break;
       case 10: e.X10 = m_groups.Number(); break;
       case 20: e.Y20 = m_groups.Number(); break;
       case 11:
@@ -643,11 +714,16 @@ bool Reader::Emit(int g, std::int32_t x, std::int32_t y, std::int32_t z, std::in
 // segment as a scan of the whole list would.
 class NearestEnds {
  public:
-  explicit NearestEnds(const std::vector<Segment>& list) : m_list(list) {
+  explicit NearestEnds(const std::vector<Segment>& list) : m_list(list), m_done(list.size(), 1) {
+    m_left.reserve(list.size());
     for (std::size_t n = 0; n < list.size(); ++n) {
-      if (IsCut(list[n])) m_left.push_back(static_cast<std::uint32_t>(n));
+      if (IsCut(list[n])) {
+        m_left.push_back(static_cast<std::uint32_t>(n));
+        m_done[n] = 0;
+      }
     }
-    Build();
+    m_remaining = m_left.size();
+    Rebuild();
   }
 
   static bool IsCut(const Segment& s) { return s.Kind == kLine || s.Kind == kArc || s.Kind == kArcBack; }
@@ -656,22 +732,34 @@ class NearestEnds {
   // The segment to cut next from (x, y): its index, or the first left when
   // every end is 64000 or more away.
   std::size_t Pick(std::int32_t x, std::int32_t y) {
-    if (m_remaining * 2 < m_indexed && m_indexed > 64) Rebuild();
+    if (m_remaining * 4 < m_indexed && m_indexed > 64) Rebuild();
     std::int64_t best = 64000;
     std::size_t found = m_list.size();
     const int qx = CellX(x);
     const int qy = CellY(y);
     const int reach = std::max(m_nx, m_ny);
     for (int ring = 0; ring <= reach; ++ring) {
-      // Every end in this ring is at least (ring - 1) cells away.
-      if (ring >= 1 && static_cast<std::int64_t>(ring - 1) * m_cell > best) break;
-      for (int cy = qy - ring; cy <= qy + ring; ++cy) {
-        if (cy < 0 || cy >= m_ny) continue;
-        const bool edgeRow = cy == qy - ring || cy == qy + ring;
-        for (int cx = qx - ring; cx <= qx + ring; cx += edgeRow ? 1 : 2 * ring) {
-          if (cx >= 0 && cx < m_nx)
-            Look(m_cells[static_cast<std::size_t>(cy * m_nx + cx)], x, y, best, found);
-          if (ring == 0) break;
+      // Every end in this ring and beyond lies outside the box of the rings
+      // within: at least as far as that box's nearest side.
+      if (ring >= 1) {
+        const std::int64_t left = m_minX + static_cast<std::int64_t>(qx - ring + 1) * m_cell;
+        const std::int64_t right = m_minX + static_cast<std::int64_t>(qx + ring) * m_cell;
+        const std::int64_t top = m_minY + static_cast<std::int64_t>(qy - ring + 1) * m_cell;
+        const std::int64_t bottom = m_minY + static_cast<std::int64_t>(qy + ring) * m_cell;
+        const std::int64_t near =
+            std::min({std::int64_t{x} - left, right - 1 - x, std::int64_t{y} - top, bottom - 1 - y});
+        if (near + 1 > best) break;
+      }
+      const int y0 = std::max(0, qy - ring);
+      const int y1 = std::min(m_ny - 1, qy + ring);
+      for (int cy = y0; cy <= y1; ++cy) {
+        if (cy == qy - ring || cy == qy + ring) {
+          const int x0 = std::max(0, qx - ring);
+          const int x1 = std::min(m_nx - 1, qx + ring);
+          for (int cx = x0; cx <= x1; ++cx) Look(cy * m_nx + cx, x, y, best, found);
+        } else {
+          if (qx - ring >= 0) Look(cy * m_nx + qx - ring, x, y, best, found);
+          if (qx + ring < m_nx) Look(cy * m_nx + qx + ring, x, y, best, found);
         }
       }
       if (best == 0) break;
@@ -690,7 +778,7 @@ class NearestEnds {
 
   void Done(std::size_t n) {
     if (!m_done[n]) {
-      m_done[n] = true;
+      m_done[n] = 1;
       --m_remaining;
     }
   }
@@ -701,12 +789,15 @@ class NearestEnds {
     std::uint32_t Segment;
   };
 
-  void Look(std::vector<End>& cell, std::int32_t x, std::int32_t y, std::int64_t& best, std::size_t& found) {
-    for (std::size_t k = 0; k < cell.size();) {
-      const End& e = cell[k];
+  // The ends of a cell are m_ends[m_start[c] .. m_start[c] + m_count[c]);
+  // ends of segments cut are dropped from it as they are met.
+  void Look(int c, std::int32_t x, std::int32_t y, std::int64_t& best, std::size_t& found) {
+    End* first = m_ends.data() + m_start[static_cast<std::size_t>(c)];
+    std::uint32_t& count = m_count[static_cast<std::size_t>(c)];
+    for (std::uint32_t k = 0; k < count;) {
+      const End& e = first[k];
       if (m_done[e.Segment]) {
-        cell[k] = cell.back();
-        cell.pop_back();
+        first[k] = first[--count];
         continue;
       }
       const std::int64_t d =
@@ -728,60 +819,69 @@ class NearestEnds {
         std::clamp<std::int64_t>((static_cast<std::int64_t>(y) - m_minY) / m_cell, 0, m_ny - 1));
   }
 
-  void Build() {
-    m_done.assign(m_list.size(), false);
-    m_remaining = m_left.size();
-    Rebuild();
-  }
-
   void Rebuild() {
-    std::vector<std::uint32_t> left;
-    left.reserve(m_remaining);
+    std::size_t kept = 0;
     for (const std::uint32_t n : m_left) {
-      if (!m_done[n]) left.push_back(n);
+      if (!m_done[n]) m_left[kept++] = n;
     }
-    m_left = std::move(left);
-    m_indexed = m_left.size();
+    m_left.resize(kept);
+    m_indexed = kept;
     std::int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
-    bool any = false;
+    if (!m_left.empty()) {
+      const Segment& s = m_list[m_left.front()];
+      minX = maxX = s.X1;
+      minY = maxY = s.Y1;
+    }
     for (const std::uint32_t n : m_left) {
       const Segment& s = m_list[n];
-      for (const auto& [px, py] : {std::pair{s.X1, s.Y1}, std::pair{s.X2, s.Y2}}) {
-        if (!any) {
-          minX = maxX = px;
-          minY = maxY = py;
-          any = true;
-        }
-        minX = std::min<std::int64_t>(minX, px);
-        maxX = std::max<std::int64_t>(maxX, px);
-        minY = std::min<std::int64_t>(minY, py);
-        maxY = std::max<std::int64_t>(maxY, py);
-      }
+      minX = std::min<std::int64_t>(minX, std::min(s.X1, s.X2));
+      maxX = std::max<std::int64_t>(maxX, std::max(s.X1, s.X2));
+      minY = std::min<std::int64_t>(minY, std::min(s.Y1, s.Y2));
+      maxY = std::max<std::int64_t>(maxY, std::max(s.Y1, s.Y2));
     }
     m_minX = minX;
     m_minY = minY;
-    // About two ends a cell.
-    const double cells = std::max(1.0, static_cast<double>(m_left.size()));
-    const double side = std::max<double>(
-        1.0, std::sqrt(static_cast<double>(maxX - minX + 1) * static_cast<double>(maxY - minY + 1) / cells));
-    m_cell = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(side)));
-    m_nx = static_cast<int>(std::min<std::int64_t>(2048, (maxX - minX) / m_cell + 1));
-    m_ny = static_cast<int>(std::min<std::int64_t>(2048, (maxY - minY) / m_cell + 1));
-    m_cell = std::max<std::int64_t>(m_cell, std::max((maxX - minX) / m_nx + 1, (maxY - minY) / m_ny + 1));
-    m_cells.assign(static_cast<std::size_t>(m_nx) * static_cast<std::size_t>(m_ny), {});
-    for (const std::uint32_t n : m_left) {
+    // About one end a cell, at most 1024 cells a side.
+    const double ends = std::max(1.0, static_cast<double>(2 * kept));
+    const double area = static_cast<double>(maxX - minX + 1) * static_cast<double>(maxY - minY + 1);
+    m_cell = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(std::sqrt(area / ends))));
+    m_cell = std::max({m_cell, (maxX - minX) / 1024 + 1, (maxY - minY) / 1024 + 1});
+    m_nx = static_cast<int>((maxX - minX) / m_cell + 1);
+    m_ny = static_cast<int>((maxY - minY) / m_cell + 1);
+    const std::size_t cells = static_cast<std::size_t>(m_nx) * static_cast<std::size_t>(m_ny);
+    m_start.assign(cells + 1, 0);
+    m_count.assign(cells, 0);
+    m_cellOf.resize(2 * kept);
+    for (std::size_t k = 0; k < kept; ++k) {
+      const Segment& s = m_list[m_left[k]];
+      const auto c1 = static_cast<std::uint32_t>(CellY(s.Y1) * m_nx + CellX(s.X1));
+      const auto c2 = static_cast<std::uint32_t>(CellY(s.Y2) * m_nx + CellX(s.X2));
+      m_cellOf[2 * k] = c1;
+      m_cellOf[2 * k + 1] = c2;
+      ++m_start[c1 + 1];
+      ++m_start[c2 + 1];
+    }
+    for (std::size_t c = 0; c < cells; ++c) m_start[c + 1] += m_start[c];
+    m_ends.resize(2 * kept);
+    for (std::size_t k = 0; k < kept; ++k) {
+      const std::uint32_t n = m_left[k];
       const Segment& s = m_list[n];
-      m_cells[static_cast<std::size_t>(CellY(s.Y1) * m_nx + CellX(s.X1))].push_back({s.X1, s.Y1, n});
-      m_cells[static_cast<std::size_t>(CellY(s.Y2) * m_nx + CellX(s.X2))].push_back({s.X2, s.Y2, n});
+      const std::uint32_t c1 = m_cellOf[2 * k];
+      const std::uint32_t c2 = m_cellOf[2 * k + 1];
+      m_ends[m_start[c1] + m_count[c1]++] = {s.X1, s.Y1, n};
+      m_ends[m_start[c2] + m_count[c2]++] = {s.X2, s.Y2, n};
     }
   }
 
   const std::vector<Segment>& m_list;
+  std::vector<std::uint8_t> m_done;
   std::vector<std::uint32_t> m_left;
-  std::vector<bool> m_done;
   std::size_t m_remaining = 0;
   std::size_t m_indexed = 0;
-  std::vector<std::vector<End>> m_cells;
+  std::vector<End> m_ends;
+  std::vector<std::uint32_t> m_start;
+  std::vector<std::uint32_t> m_count;
+  std::vector<std::uint32_t> m_cellOf;
   std::int64_t m_minX = 0, m_minY = 0, m_cell = 1;
   int m_nx = 1, m_ny = 1;
 };
@@ -816,7 +916,7 @@ bool Reader::Chain(std::vector<Segment>& list, std::size_t layer, bool /*firstOf
     const bool arc = s.Kind == kArc || s.Kind == kArcBack;
     const int g = arc ? TurnFor(s.X1, s.Y1, s.X2, s.Y2, s.CX, s.CY) : 1;
     if (!Emit(g, s.X2, s.Y2, depth, arc ? std::abs(s.X1 - s.CX) : kNotGiven,
-              arc ? std::abs(s.Y1 - s.CY) : kNotGiven, s.Text, s.Line))
+              arc ? std::abs(s.Y1 - s.CY) : kNotGiven, m_texts[s.Text], s.Line))
       return false;
     m_cx = s.X2;
     m_cy = s.Y2;
@@ -840,9 +940,10 @@ bool Reader::Others(std::vector<Segment>& list, std::size_t layer) {
           m.G = 65;
           m.X = Param(s.X2);
           m.Y = m.Z = m.I = m.J = kNotGiven;
-          m_target.Comment(s.Text);
+          m_target.Comment(m_texts[s.Text]);
           if (!m_target.Emit()) return (m_refused = true, false);
-        } else if (!Emit(65, Param(s.X2), kNotGiven, kNotGiven, kNotGiven, kNotGiven, s.Text, s.Line)) {
+        } else if (!Emit(65, Param(s.X2), kNotGiven, kNotGiven, kNotGiven, kNotGiven, m_texts[s.Text],
+                         s.Line)) {
           return false;
         }
         break;
@@ -852,7 +953,7 @@ bool Reader::Others(std::vector<Segment>& list, std::size_t layer) {
         m.X = Param(s.X1);
         m.Y = Param(s.Y1);
         m.Z = m.I = m.J = kNotGiven;
-        m_target.Comment(s.Text);
+        m_target.Comment(m_texts[s.Text]);
         m_target.At({s.Line});
         if (!m_target.Emit()) return (m_refused = true, false);
         break;
@@ -875,7 +976,7 @@ bool Reader::Others(std::vector<Segment>& list, std::size_t layer) {
           m.Z = depth;
         }
         m.I = m.J = kNotGiven;
-        m_target.Comment(s.Text);
+        m_target.Comment(m_texts[s.Text]);
         if (!m_target.Emit()) return (m_refused = true, false);
         if (m_incremental) {
           ImportMove& up = m_target.Move();
@@ -1053,6 +1154,11 @@ DxfOutcome Reader::Run() {
         return outcome;
       }
     }
+  }
+  static constexpr std::string_view kNames[] = {"LINE",   "ARC",    "CIRCLE", "POLYLINE",
+                                                "VERTEX", "SEQEND", "TEXT",   "INSERT"};
+  for (std::size_t n = 0; n < std::size(kNames); ++n) {
+    if (m_converted[n] > 0) m_report.Convert(kNames[n], m_converted[n]);
   }
   m_target.Progress(1.0);
   outcome.TargetRefused = m_refused;
