@@ -780,6 +780,8 @@ class NearestEnds {
     if (!m_done[n]) {
       m_done[n] = 1;
       --m_remaining;
+      --m_live[m_segmentCells[2 * n]];
+      --m_live[m_segmentCells[2 * n + 1]];
     }
   }
 
@@ -792,6 +794,7 @@ class NearestEnds {
   // The ends of a cell are m_ends[m_start[c] .. m_start[c] + m_count[c]);
   // ends of segments cut are dropped from it as they are met.
   void Look(int c, std::int32_t x, std::int32_t y, std::int64_t& best, std::size_t& found) {
+    if (m_live[static_cast<std::size_t>(c)] == 0) return;
     End* first = m_ends.data() + m_start[static_cast<std::size_t>(c)];
     std::uint32_t& count = m_count[static_cast<std::size_t>(c)];
     for (std::uint32_t k = 0; k < count;) {
@@ -852,16 +855,23 @@ class NearestEnds {
     m_start.assign(cells + 1, 0);
     m_count.assign(cells, 0);
     m_cellOf.resize(2 * kept);
+    m_segmentCells.resize(2 * m_list.size());
     for (std::size_t k = 0; k < kept; ++k) {
       const Segment& s = m_list[m_left[k]];
       const auto c1 = static_cast<std::uint32_t>(CellY(s.Y1) * m_nx + CellX(s.X1));
       const auto c2 = static_cast<std::uint32_t>(CellY(s.Y2) * m_nx + CellX(s.X2));
       m_cellOf[2 * k] = c1;
       m_cellOf[2 * k + 1] = c2;
+      m_segmentCells[2 * m_left[k]] = c1;
+      m_segmentCells[2 * m_left[k] + 1] = c2;
       ++m_start[c1 + 1];
       ++m_start[c2 + 1];
     }
-    for (std::size_t c = 0; c < cells; ++c) m_start[c + 1] += m_start[c];
+    m_live.resize(cells);
+    for (std::size_t c = 0; c < cells; ++c) {
+      m_live[c] = m_start[c + 1];
+      m_start[c + 1] += m_start[c];
+    }
     m_ends.resize(2 * kept);
     for (std::size_t k = 0; k < kept; ++k) {
       const std::uint32_t n = m_left[k];
@@ -882,6 +892,9 @@ class NearestEnds {
   std::vector<std::uint32_t> m_start;
   std::vector<std::uint32_t> m_count;
   std::vector<std::uint32_t> m_cellOf;
+  // Ends of segments not yet cut, by cell, and the cells of each segment's ends.
+  std::vector<std::uint32_t> m_live;
+  std::vector<std::uint32_t> m_segmentCells;
   std::int64_t m_minX = 0, m_minY = 0, m_cell = 1;
   int m_nx = 1, m_ny = 1;
 };
