@@ -6,9 +6,19 @@
 
 namespace teska::core {
 
+// A day of the calendar, as the local time gives it.
+struct CalendarDate {
+  int Day = 1;    // 1..31
+  int Month = 1;  // 1..12
+  int Year = 2000;
+  bool operator==(const CalendarDate&) const = default;
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;
+  // Today's date (local time).
+  virtual CalendarDate Today() const;
   // Seconds since local midnight, 0 <= s < 86400 (the platform's Timer).
   virtual double SecondsSinceMidnight() const = 0;
   // Milliseconds from an arbitrary fixed start, never going back.
@@ -32,9 +42,12 @@ class FakeClock : public Clock {
   void SleepMs(int ms) override { Advance(ms / 1000.0); }
   void Advance(double seconds);
   void SetSecondsSinceMidnight(double s) { m_seconds = s; }
+  CalendarDate Today() const override { return m_today; }
+  void SetToday(CalendarDate date) { m_today = date; }
 
  private:
   double m_seconds;
+  CalendarDate m_today{5, 3, 2026};
   std::int64_t m_monotonicMs = 0;
 };
 

@@ -77,13 +77,28 @@ class RunPrinter {
   virtual void FinishPage() {}
 };
 
+// One line about to run, as the trace takes it.
+struct TraceEntry {
+  int Subroutine = 0;
+  int Line = 0;
+  int Statement = 0;
+  std::string Field1;
+  std::string Text;  // the line's display text
+};
+
+// What became of a trace write: written (or dropped quietly), tracing ended
+// (its message has been shown), or the run must end (its message has been
+// shown; Failure() holds it).
+enum class TraceResult { Written, TracingEnded, EndRun };
+
 // Where trace lines go while "TRace ON" is in force.
 class TraceSink {
  public:
   virtual ~TraceSink() = default;
+  // A run starts.
   virtual void Clear() {}
-  // The line about to run: subroutine index, line number and its display text.
-  virtual void Write(int /*subroutine*/, int /*line*/, const std::string& /*text*/) {}
+  virtual TraceResult Write(const TraceEntry& /*entry*/) { return TraceResult::Written; }
+  virtual std::string Failure() const { return {}; }
 };
 
 // How a file name of a "Start Program" line was found.

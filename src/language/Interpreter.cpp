@@ -334,7 +334,14 @@ int Interpreter::ExecuteStep(int subroutine) {
       continue;
     }
     if (m_traceOn && thread.Phase == 0) {
-      m_services.trace->Write(subroutine, lineNumber, std::string(core::TrimTrailingBlanks(line.Text)));
+      const TraceResult traced = m_services.trace->Write({subroutine, lineNumber, line.Statement, line.Field1,
+                                                          std::string(core::TrimTrailingBlanks(line.Text))});
+      if (traced == TraceResult::TracingEnded) m_traceOn = false;
+      if (traced == TraceResult::EndRun) {
+        // The trace has said why.
+        m_lastFailure = m_services.trace->Failure();
+        return 0;
+      }
     }
     StepContext step{*this, subroutine, lineNumber, line, thread};
     StepOutcome outcome = Execute(step);

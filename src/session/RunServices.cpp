@@ -157,8 +157,4 @@ void PrinterOfRuns::PrintLine(const std::string& text) {
 
 void PrinterOfRuns::FinishPage() { m_printer.EndJob(); }
 
-void MemoryTrace::Write(int subroutine, int line, const std::string& text) {
-  m_lines.push_back({subroutine, line, text});
-}
-
 }  // namespace teska::session

@@ -105,24 +105,6 @@ class PrinterOfRuns : public language::RunPrinter {
   core::Printer& m_printer;
 };
 
-// Keeps the trace lines of the last run in memory, where the command line and
-// the tests read them, until a trace window and trace file take them.
-class MemoryTrace : public language::TraceSink {
- public:
-  struct Line {
-    int Subroutine;
-    int LineNumber;
-    std::string Text;
-    bool operator==(const Line&) const = default;
-  };
-  void Clear() override { m_lines.clear(); }
-  void Write(int subroutine, int line, const std::string& text) override;
-  const std::vector<Line>& Lines() const { return m_lines; }
-
- private:
-  std::vector<Line> m_lines;
-};
-
 // No spreadsheet link is built yet: every cell of the log reads empty.
 class NoLogLink : public language::LogLink {};
 

@@ -13,6 +13,7 @@
 #include "session/PeripheralStatements.h"
 #include "session/Peripherals.h"
 #include "session/RunServices.h"
+#include "session/TraceLog.h"
 
 namespace teska::session {
 
@@ -78,7 +79,9 @@ Session::Session(SessionServices services, SessionOptions options)
   m_devices = std::make_unique<HardwareDevices>(*m_cell, m_hardware->Io());
   m_robotPrograms = std::make_unique<CellRobotPrograms>(*m_cell);
   m_printer = std::make_unique<PrinterOfRuns>(m_services.Printer);
-  m_trace = std::make_unique<MemoryTrace>();
+  m_traceFile = std::make_unique<TraceFileOnDisk>(options.ProgramFolder / kTraceFileName);
+  m_trace = std::make_unique<TraceLog>(m_services.Clock, *m_traceFile);
+  m_trace->SetCell(m_cell.get());
   m_logLink = std::make_unique<NoLogLink>();
   m_files = std::make_unique<language::FileFinder>();
 
@@ -100,6 +103,9 @@ Session::Session(SessionServices services, SessionOptions options)
   m_peripherals = std::make_unique<session::Peripherals>(*m_cell, m_hardware->Io(), m_run->Tables(),
                                                          m_services.Clock, m_services.Events, *random);
   m_devices->ConnectPeripherals(*m_peripherals);
+  m_trace->GaugeReading = [this](int gauge, bool width) -> std::optional<double> {
+    return m_peripherals->GaugeReading(gauge, width ? GaugeKind::Width : GaugeKind::Height);
+  };
   m_robotMotion = std::make_unique<WindowRobotMotion>(*m_cell);
   m_cncPrograms = std::make_unique<SimulatedCncPrograms>(*m_cell, m_hardware->Machines());
   PeripheralStatementServices statements;

@@ -44,7 +44,8 @@ namespace teska::session {
 class HardwareDevices;
 class CellRobotPrograms;
 class PrinterOfRuns;
-class MemoryTrace;
+class TraceFileOnDisk;
+class TraceLog;
 class NoLogLink;
 class Peripherals;
 class PeripheralStatements;
@@ -102,8 +103,11 @@ class Session {
   language::Interpreter& Run() { return *m_run; }
   // The peripheral operations of the run and of the peripheral panels.
   session::Peripherals& Peripherals() { return *m_peripherals; }
-  // The trace of the last run, until a trace window takes it.
-  const MemoryTrace& Trace() const { return *m_trace; }
+  // The execution trace: the trace window's model and the trace file.
+  TraceLog& Trace() { return *m_trace; }
+  // The printer the program prints on.
+  core::Printer& Printer() { return m_services.Printer; }
+  const TraceLog& Trace() const { return *m_trace; }
 
   // The dialogs the robot windows open; the session's own answer them
   // without windows until the desktop gives its own (null: back to those).
@@ -161,7 +165,8 @@ class Session {
   std::unique_ptr<HardwareDevices> m_devices;
   std::unique_ptr<CellRobotPrograms> m_robotPrograms;
   std::unique_ptr<PrinterOfRuns> m_printer;
-  std::unique_ptr<MemoryTrace> m_trace;
+  std::unique_ptr<TraceFileOnDisk> m_traceFile;
+  std::unique_ptr<TraceLog> m_trace;
   std::unique_ptr<NoLogLink> m_logLink;
   std::unique_ptr<language::FileFinder> m_files;
   std::unique_ptr<core::RandomSource> m_ownRandom;

@@ -30,6 +30,7 @@
 #include "session/PanelPeripherals.h"
 #include "session/Peripherals.h"
 #include "session/StatusWindow.h"
+#include "session/TraceLog.h"
 #include "ui/Dialogs.h"
 #include "ui/MdiChild.h"
 #include "ui/MenuCommands.h"
@@ -53,6 +54,7 @@
 #include "ui/cnc/MillSimulationView.h"
 #include "ui/execution/ExecutionWindow.h"
 #include "ui/execution/RunController.h"
+#include "ui/execution/TraceView.h"
 #include "ui/language/SubroutineMenus.h"
 #include "ui/language/SubroutineView.h"
 #include "ui/robots/QtRobotDialogs.h"
@@ -458,6 +460,10 @@ void MainWindow::RegisterViews() {
     auto* view = new StatusWindowView(m_run->Interpreter().Tables().Status, *m_cell);
     m_service->JoinPanelTick(view, [this] { RefreshStatusWindow(); });
     return view;
+  });
+  m_views.Register(core::WindowKind::Trace, [this](core::WindowModel& window) -> QWidget* {
+    auto* trace = dynamic_cast<session::TraceLog*>(&window);
+    return trace ? new TraceView(*trace, *m_cell) : nullptr;
   });
   m_views.Register(core::WindowKind::Expander, [this](core::WindowModel& window) -> QWidget* {
     auto* view = new ExpanderView(

@@ -21,6 +21,8 @@
 #include "platform/HelpBrowser.h"
 #include "platform/QtText.h"
 #include "session/CncImport.h"
+#include "session/Session.h"
+#include "session/TraceLog.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/MdiChild.h"
@@ -50,7 +52,8 @@ void MenuCommands::FileMenu(int index) {
     case core::menu::kExit: m_main.close(); break;
     case core::menu::kExport: ExportActiveProgram(); break;
     case core::menu::kImport: ImportIntoActiveProgram(); break;
-    // Printing comes with its own commands; the ports control
+    case core::menu::kPrint: PrintActiveWindow(); break;
+    // The other windows print by their own commands; the ports control
     // panel of item 14 has no counterpart here.
     default: break;
   }
@@ -129,6 +132,13 @@ void MenuCommands::ImportIntoActiveProgram() {
   // The program is offered for saving under the drawing's name; the dialog
   // asks before it replaces a file.
   m_main.SaveWindowFileAs(*program, outcome.ProgramPath);
+}
+
+void MenuCommands::PrintActiveWindow() {
+  MdiChild* child = m_main.ActiveChild();
+  session::TraceLog& trace = m_main.Session().Trace();
+  // The trace window prints its list; printing errors are the printer's.
+  if (child && &child->Model() == &trace) trace.Print(m_main.Session().Printer());
 }
 
 void MenuCommands::PrinterSetup() {

@@ -41,6 +41,7 @@ class MenuCommands : public MenuHandlers {
   void ExportActiveProgram();
   // File › "&Import...": a drawing or plot into the active CNC program window.
   void ImportIntoActiveProgram();
+  void PrintActiveWindow();
   void PrinterSetup();
   void AboutDevices();
 

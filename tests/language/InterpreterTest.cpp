@@ -485,14 +485,44 @@ TEST_F(InterpreterTest, StatusListRowsFollowTheProgramAndTheCell) {
   EXPECT_EQ(Flag(3), -1) << "flags keep their values after the run";
 }
 
+// A trace that cannot go on ends tracing, or the run, as it says.
+TEST_F(InterpreterTest, TheTraceEndsTracingOrTheRun) {
+  struct Failing : TraceSink {
+    TraceResult Answer = TraceResult::Written;
+    int Writes = 0;
+    TraceResult Write(const TraceEntry&) override {
+      ++Writes;
+      return Answer;
+    }
+    std::string Failure() const override { return "Input/output error"; }
+  } trace;
+  ExecutionServices services = Services();
+  services.trace = &trace;
+  Interpreter traced(cell, clock, services);
+  SetMain({MakeLine(Stmt::Trace, {"1"}), MakeLine(Stmt::SetFlag, {"1"}), MakeLine(Stmt::SetFlag, {"2"})});
+  trace.Answer = TraceResult::TracingEnded;
+  ASSERT_TRUE(traced.StartRun());
+  while (traced.Running()) traced.Tick();
+  EXPECT_EQ(trace.Writes, 1);
+  EXPECT_EQ(traced.LastFailure(), "");
+  EXPECT_EQ(traced.Tables().Flags[2].Value, -1);
+  trace.Writes = 0;
+  trace.Answer = TraceResult::EndRun;
+  ASSERT_TRUE(traced.StartRun());
+  while (traced.Running()) traced.Tick();
+  EXPECT_EQ(trace.Writes, 1);
+  EXPECT_EQ(traced.LastFailure(), "Input/output error");
+}
+
 // The order in which threads execute their lines, as the trace records it.
 TEST_F(InterpreterTest, TraceRecordsTheInterleavingOfThreads) {
   struct Recorder : TraceSink {
     std::string Lines;
     int Clears = 0;
     void Clear() override { ++Clears; }
-    void Write(int sub, int line, const std::string& text) override {
-      Lines += std::to_string(sub) + ":" + std::to_string(line) + " " + text + "\n";
+    TraceResult Write(const TraceEntry& e) override {
+      Lines += std::to_string(e.Subroutine) + ":" + std::to_string(e.Line) + " " + e.Text + "\n";
+      return TraceResult::Written;
     }
   } trace;
   ExecutionServices services = Services();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "robots/RobotProgramEditor.h"
 #include "session/RunServices.h"
 #include "session/SessionFixture.h"
+#include "session/TraceLog.h"
 
 using namespace teska;
 using namespace teska::testing;
@@ -50,6 +52,14 @@ TEST_F(SessionTest, TraceAndPrintReachTheirSinks) {
   ASSERT_EQ(trace.size(), 3u);
   EXPECT_EQ(trace[0].Text, "PRint FIRST PART");
   EXPECT_EQ(trace[2].Text, "TRace OFF");
+  // The trace window took the lines, and the trace file beside teska.ini.
+  EXPECT_TRUE(m_session->Trace().Loaded());
+  ASSERT_EQ(m_session->Trace().Entries().size(), 3U);
+  EXPECT_NE(m_session->Trace().Entries()[0].find(",Main             ,PRint FIRST PART"), std::string::npos);
+  std::ifstream file(m_folder.Path() / "Teska3.trc", std::ios::binary);
+  std::string first;
+  std::getline(file, first);
+  EXPECT_EQ(first, m_session->Trace().Entries()[0] + "\r");
   EXPECT_EQ(m_printer.Lines, (std::vector<std::string>{"FIRST PART"}));
   EXPECT_EQ(m_printer.Jobs, 1);  // the page is finished with the run
 }

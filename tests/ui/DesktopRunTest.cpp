@@ -13,12 +13,15 @@
 #include "language/SubroutineEditor.h"
 #include "robots/RobotProgramEditor.h"
 #include "session/RunServices.h"
+#include "session/TraceLog.h"
 #include "support/ModalAnswers.h"
 #include "support/StartDesktop.h"
 #include "support/TempFolder.h"
 #include "ui/MainWindow.h"
+#include "ui/MdiChild.h"
 #include "ui/execution/ExecutionWindow.h"
 #include "ui/execution/RunController.h"
+#include "ui/execution/TraceView.h"
 
 using namespace teska;
 
@@ -89,6 +92,15 @@ void DesktopRunTest::traceAndPrintRun() {
   QTRY_VERIFY_WITH_TIMEOUT(!w->Runs()->Interpreter().Running(), 5000);
   QCOMPARE(QString::fromStdString(w->Runs()->Interpreter().LastFailure()), QString());
   QCOMPARE(w->Session().Trace().Lines().size(), std::size_t{2});
+  // The trace window came with the first line: its list ends on the last.
+  ui::MdiChild* traceChild = w->ChildOf(w->Session().Trace());
+  QVERIFY(traceChild);
+  QCOMPARE(traceChild->windowTitle(), QStringLiteral("Teska Execution Trace"));
+  auto* list = qobject_cast<ui::TraceView*>(traceChild->widget());
+  QVERIFY(list);
+  QCOMPARE(list->count(), 2);
+  QVERIFY(list->item(1)->text().endsWith(QStringLiteral(",TRace OFF")));
+  QCOMPARE(list->currentRow(), 1);
   // Without a printer the page goes to the listing file when the run ends.
   QVERIFY(std::filesystem::file_size(dir.File("listing.pdf")) > 0);
   w->Cell().ProjectModified = false;
