@@ -13,6 +13,7 @@
 #include "session/PeripheralStatements.h"
 #include "session/Peripherals.h"
 #include "session/RunServices.h"
+#include "session/SerialStatements.h"
 #include "session/TraceLog.h"
 
 namespace teska::session {
@@ -117,6 +118,13 @@ Session::Session(SessionServices services, SessionOptions options)
   statements.Events = &m_services.Events;
   m_statements = std::make_unique<PeripheralStatements>(*m_run, statements);
   m_statements->Install();
+  core::SerialPorts* serial = options.Serial;
+  if (serial == nullptr) {
+    m_noSerialPorts = std::make_unique<core::NoSerialPorts>();
+    serial = m_noSerialPorts.get();
+  }
+  m_serialStatements = std::make_unique<SerialStatements>(*m_run, *serial);
+  m_serialStatements->Install();
 }
 
 // The robot windows point into the robot services, which are declared before

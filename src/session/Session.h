@@ -13,6 +13,7 @@
 
 #include "cnc/CncTransferArea.h"
 #include "core/IniFile.h"
+#include "core/SerialPort.h"
 #include "hardware/CellHardware.h"
 #include "language/SubroutineEditor.h"
 #include "robots/RobotProgramEditor.h"
@@ -44,6 +45,7 @@ namespace teska::session {
 class HardwareDevices;
 class CellRobotPrograms;
 class PrinterOfRuns;
+class SerialStatements;
 class TraceFileOnDisk;
 class TraceLog;
 class NoLogLink;
@@ -77,6 +79,9 @@ struct SessionOptions {
   // The fractions of the simulated readings; null: the session's own, seeded
   // from the system. Must outlive the session.
   core::RandomSource* Random = nullptr;
+  // The serial ports of the RS232 statements; null: a program without any
+  // (each port fails to open and says so). Must outlive the session.
+  core::SerialPorts* Serial = nullptr;
 };
 
 class Session {
@@ -177,6 +182,8 @@ class Session {
   std::unique_ptr<WindowRobotMotion> m_robotMotion;
   std::unique_ptr<SimulatedCncPrograms> m_cncPrograms;
   std::unique_ptr<PeripheralStatements> m_statements;
+  std::unique_ptr<core::SerialPorts> m_noSerialPorts;
+  std::unique_ptr<SerialStatements> m_serialStatements;
 };
 
 // The USB backend an environment word names (TESKA_USB_BACKEND), or nullopt.

@@ -86,11 +86,16 @@ DesktopSession::DesktopSession(StartOptions options)
     : m_options(std::move(options)),
       m_printer(Q((m_options.ProgramFolder / "listing.pdf").string())),
       m_keys(platform::CreateSystemKeystrokeSink()),
-      m_session(
-          {m_prompts, m_clock, m_printer, *m_keys, m_pump, m_host},
-          // TESKA_USB_BACKEND overrides the setting, so that automated runs
-          // (tests, screenshots) can start without the modules' messages.
-          {m_options.ProgramFolder, session::BackendFromEnvironment(std::getenv("TESKA_USB_BACKEND")), {}}) {}
+      m_serial(
+          [this](int port) { return m_session.Ini().ReadText("Rs232", "Port" + std::to_string(port), ""); }),
+      m_session({m_prompts, m_clock, m_printer, *m_keys, m_pump, m_host},
+                // TESKA_USB_BACKEND overrides the setting, so that automated runs
+                // (tests, screenshots) can start without the modules' messages.
+                {m_options.ProgramFolder,
+                 session::BackendFromEnvironment(std::getenv("TESKA_USB_BACKEND")),
+                 {},
+                 nullptr,
+                 &m_serial}) {}
 
 MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)), m_cell(&m_session.Cell()) {
   setObjectName(QStringLiteral("TESKA4"));

@@ -22,6 +22,7 @@
 #include "core/Workcell.h"
 #include "platform/PrinterOutput.h"
 #include "platform/QtPrompts.h"
+#include "platform/QtSerialPorts.h"
 #include "session/Session.h"
 #include "ui/TickGate.h"
 #include "ui/ViewFactory.h"
@@ -117,6 +118,7 @@ class DesktopSession {
   std::unique_ptr<core::KeystrokeSink> m_keys;
   GatePump m_pump;
   HostRelay m_host;
+  platform::QtSerialPorts m_serial;
   session::Session m_session;
 };
 
