@@ -232,7 +232,7 @@ class Scanner {
         Note("G91", ImportReport::What::Approximated, "incremental coordinates read as absolute");
         break;
       default: {
-        char kind[16];
+        char kind[24];
         std::snprintf(kind, sizeof kind, "G%02ld", n < 0 ? 0L : n);
         Note(n < 0 ? "G" : kind, ImportReport::What::Skipped, "code that draws nothing");
         break;
@@ -414,8 +414,6 @@ class Tracks {
     const double x = move.X;
     const double y = move.Y;
     const double r = m_radius;
-    const std::int16_t g = move.G;
-    const std::int32_t z = move.Z;
     if (r < 1) {
       m_scanner.Note("D03", ImportReport::What::Skipped, "pad of an aperture without a size");
       return true;
@@ -426,11 +424,9 @@ class Tracks {
     if (!To(2, m_depth, x + r, y, 0, ri)) return false;
     if (!To(2, m_depth, x, y + r, ri, 0)) return false;
     if (!To(2, m_depth, x - r, y, 0, ri)) return false;
-    if (!To(0, 0, x, y)) return false;
-    ImportMove& after = m_target.Move();
-    after.G = g;
-    after.Z = z;
-    return true;
+    // A block after a pad without a D code of its own moves on at travel
+    // height, never cutting from the pad.
+    return To(0, 0, x, y);
   }
 
   const GerberOptions& m_options;

@@ -11,8 +11,8 @@ namespace teska::imports {
 namespace {
 
 constexpr bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-constexpr char Upper(char c) { return static_cast<char>(c & ~0x20); }
-constexpr bool IsLetter(char c) { return static_cast<unsigned char>(Upper(c) - 'A') < 26; }
+constexpr bool IsLetter(char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
+constexpr char Upper(char c) { return IsLetter(c) ? static_cast<char>(c & ~0x20) : c; }
 
 std::int32_t ToCount(double v) {
   const double r = core::RoundHalfEven(v);
@@ -146,9 +146,12 @@ class Reader {
       if (f != std::string_view::npos && f + 14 < s.size() + 1) {
         const std::string_view v = s.substr(f + 12);
         if (v.size() >= 3 && IsDigit(v[0]) && v[1] == ':' && IsDigit(v[2])) {
+          m_fileFormat = true;
+          m_fileIntegers = v[0] - '0';
+          m_fileDecimals = v[2] - '0';
           m_c.FormatDeclared = true;
-          m_c.Integers = v[0] - '0';
-          m_c.Decimals = v[2] - '0';
+          m_c.Integers = m_fileIntegers;
+          m_c.Decimals = m_fileDecimals;
         }
       }
       Note(";", ImportReport::What::Skipped, "comment");
@@ -167,6 +170,7 @@ class Reader {
     if (StartsWith(s, "INCH") || StartsWith(s, "METRIC")) {
       bool patternless = false;
       Units(s, m_c, patternless);
+      KeepFileFormat(patternless);
       m_report.Convert(m_c.Metric ? "METRIC" : "INCH");
       if (patternless && !m_c.Metric)
         Note("INCH", ImportReport::What::Approximated,
@@ -177,8 +181,9 @@ class Reader {
       const bool metric = s[2] == '1';
       bool patternless = false;
       Units(metric ? "METRIC" : "INCH", m_c, patternless);
+      KeepFileFormat(patternless);
       m_report.Convert(metric ? "M71" : "M72");
-      if (!metric)
+      if (patternless && !metric)
         Note("M72", ImportReport::What::Approximated,
              "no digit format declared: whole thousandths of an inch taken");
       return true;
@@ -246,6 +251,16 @@ class Reader {
     m_report.Note(kind, what, why, {m_line});
   }
 
+  // A digit format a comment declared (";FILE_FORMAT=2:4") holds where the
+  // units line gives none.
+  void KeepFileFormat(bool& patternless) {
+    if (!patternless || !m_fileFormat) return;
+    patternless = false;
+    m_c.FormatDeclared = true;
+    m_c.Integers = m_fileIntegers;
+    m_c.Decimals = m_fileDecimals;
+  }
+
   void Tool(const Written& w) {
     m_change = true;
     if (!w.Given || w.Digits == 0) return;
@@ -292,6 +307,9 @@ class Reader {
   bool m_header = false;
   bool m_change = false;
   int m_tool = 0;
+  bool m_fileFormat = false;
+  int m_fileIntegers = 2;
+  int m_fileDecimals = 4;
 };
 
 }  // namespace

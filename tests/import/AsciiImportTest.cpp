@@ -138,7 +138,8 @@ TEST_F(AsciiImportTest, AFailedImportLeavesTheProgramAsItWas) {
     EXPECT_EQ(mill.Program(), before);
     EXPECT_TRUE(area.Blocks.empty());
   }
-  const ImportOutcome missing = ImportIntoWindow(mill, {folder.File("none.txt").string(), {}, {}, {}}, progress);
+  const ImportOutcome missing =
+      ImportIntoWindow(mill, {folder.File("none.txt").string(), {}, {}, {}}, progress);
   EXPECT_EQ(missing.Outcome, ImportOutcome::Result::Unreadable);
   const ImportOutcome folderItself = ImportIntoWindow(mill, {folder.Path().string(), {}, {}, {}}, progress);
   EXPECT_EQ(folderItself.Outcome, ImportOutcome::Result::Unreadable);

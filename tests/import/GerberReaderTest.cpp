@@ -127,7 +127,7 @@ TEST(GerberReaderTest, ParameterBlocksCommentsAndBadDNumbersGiveNoMovesButEntrie
   const std::string text =
       "G04 X9999Y9999 D03 a comment*\n"
       "%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.0600*%\n%LPD*%\n"
-      "D57*\nD99999999*\nD10*\nX10000Y0D02*\nM02*\n";
+      "G01D57*\nD99999999*\nD10*\nX10000Y0D02*\nM02*\n";
   RecordingTarget target;
   ASSERT_TRUE(imports::ReadGerberTracks(text, Options(text), target));
   // The first block's move, the aperture select, the rapid.
@@ -140,7 +140,7 @@ TEST(GerberReaderTest, ParameterBlocksCommentsAndBadDNumbersGiveNoMovesButEntrie
   EXPECT_EQ(comment->Places, std::vector<long long>{1});
   const ImportReport::Issue* bad = Find(target.ReportData, "D");
   ASSERT_NE(bad, nullptr);
-  EXPECT_EQ(bad->Count, 2);  // D57 and D99999999: the current aperture kept
+  EXPECT_EQ(bad->Count, 2);  // D57 (never selected at a line start) and D99999999
   EXPECT_EQ(bad->Places, (std::vector<long long>{6, 7}));
   EXPECT_NE(Find(target.ReportData, "%LP"), nullptr);
   EXPECT_EQ(target.ReportData.Converted.at("%AD"), 1);

@@ -96,7 +96,7 @@ TEST(NcDrillReaderTest, UnitsAndDigitFormatsAreReadAsDeclared) {
                         Case{"M48\nINCH,TZ,00.0000\nT1\n%\nT1\nX10000Y0\n", "inch", false},
                         Case{"M48\nINCH\nT1\n%\nT1\nX1.0Y0\n", "inch", true},
                         Case{"M48\nINCH\nT1\n%\nT1\nX1000Y0\n", "inch", true},
-                        Case{"M48\n;FILE_FORMAT=2:4\nINCH,TZ\nT1\n%\nT1\nX10000Y0\n", "inch", true},
+                        Case{"M48\n;FILE_FORMAT=2:4\nINCH,TZ\nT1\n%\nT1\nX10000Y0\n", "inch", false},
                         Case{"T1\nM71\nX25.4Y0\n", "mm", false}}) {
     RecordingTarget target;
     ASSERT_TRUE(imports::ReadNcDrill(c.Text, Options(), target)) << c.Text;
