@@ -440,8 +440,10 @@ class Tracks {
 // One hole pass: every flash is a hole at the nearest 2.5-thousandth step.
 class Holes {
  public:
-  Holes(const GerberOptions& options, ImportTarget& target, int row, bool count)
-      : m_options(options), m_target(target), m_row(row), m_count(count) {
+  // scanner: the first pass's, which notes what is not drilled; null in the
+  // second pass.
+  Holes(const GerberOptions& options, ImportTarget& target, int row, Scanner* scanner)
+      : m_options(options), m_target(target), m_row(row), m_scanner(scanner) {
     const cnc::CncPen* pen = Row(options.Pens, row);
     m_depth = pen ? pen->Depth : kNotGiven;
   }
@@ -450,8 +452,13 @@ class Holes {
   bool End() { return true; }
   void Tick(double done) { m_target.Progress(((m_row == 1 ? 0.0 : 1.0) + done) / 2); }
   bool D(int n) {
-    if (n != 3) return true;
-    if (m_count) m_target.Report().Convert("D03");
+    if (n != 3) {
+      if (m_scanner && (n == 1 || n == 2))
+        m_scanner->Note(n == 1 ? "D01" : "D02", ImportReport::What::Skipped,
+                        "track: not cut when the pads are drilled");
+      return true;
+    }
+    if (m_scanner) m_target.Report().Convert("D03");
     ImportMove& move = m_target.Move();
     if (m_first) {
       m_first = false;
@@ -479,7 +486,7 @@ class Holes {
   const GerberOptions& m_options;
   ImportTarget& m_target;
   int m_row;
-  bool m_count;
+  Scanner* m_scanner;
   std::int32_t m_depth;
   double m_x = 0;
   double m_y = 0;
@@ -619,10 +626,10 @@ bool ReadGerberHoles(std::string_view text, const GerberOptions& options, Import
   // same text again.
   target.Move().PenIndex = 1;
   Scanner centres(text, &target.Report());
-  Holes centre(options, target, 1, true);
+  Holes centre(options, target, 1, &centres);
   if (!centres.Run(centre, std::max<long long>(1, options.ProgressEvery))) return false;
   Scanner drills(text, nullptr);
-  Holes drill(options, target, 2, false);
+  Holes drill(options, target, 2, nullptr);
   if (!drills.Run(drill, std::max<long long>(1, options.ProgressEvery))) return false;
   Finish(centres, target.Report());
   target.Progress(1.0);
