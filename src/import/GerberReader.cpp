@@ -498,7 +498,10 @@ void Finish(const Scanner& scanner, ImportReport& report) {
   report.Units = scanner.Coordinates().UnitsText();
   if (!scanner.Coordinates().FormatDeclared) {
     report.Note("%FS", ImportReport::What::Approximated,
-                "no coordinate format declared: whole thousandths of an inch taken", {1});
+                scanner.Coordinates().Metric
+                    ? "no coordinate format declared: whole thousandths of a mm taken"
+                    : "no coordinate format declared: whole thousandths of an inch taken",
+                {1});
   }
 }
 

@@ -187,7 +187,13 @@ TEST_F(ImportCliTest, APcbBoardAndItsDrillFileImportSimulateAndCompileWithoutArc
     EXPECT_EQ(run.Out.find("Not Possible to draw arc"), std::string::npos) << run.Out;
     EXPECT_EQ(Cli(std::string("compile ") + c.Program + " -o " + c.Program + ".bin").Code, 0) << c.Program;
   }
-  // The drilling setting belongs to the Gerber mode's dialog only.
+  // A drill file without a tool line is not valid; nothing is written.
+  WriteText("empty.drl", "M48\nINCH\n%\nX1000Y1000\nM30\n");
+  const CliResult empty = Cli("import empty.drl --mill -o empty.ncm");
+  EXPECT_EQ(empty.Code, 1);
+  EXPECT_NE(empty.Out.find("File not valid"), std::string::npos) << empty.Out;
+  EXPECT_FALSE(std::filesystem::exists(folder.File("empty.ncm")));
+  // A settings file gives drillPads as true or false.
   WriteText("wrong.json", R"({"drillPads": "yes"})");
   EXPECT_NE(Cli("import board.gbr --mill -o x.ncm --settings wrong.json").Code, 0);
 }
