@@ -12,7 +12,9 @@
 #include "core/DeviceKinds.h"
 #include "import/AsciiImport.h"
 #include "import/DxfReader.h"
+#include "import/GerberReader.h"
 #include "import/HpglReader.h"
+#include "import/NcDrillReader.h"
 
 namespace teska::imports {
 
@@ -152,12 +154,70 @@ bool ImportDxf(ImportJob& job) {
   return true;
 }
 
+bool ImportGerber(ImportJob& job) {
+  const std::vector<GerberAperture> apertures = GerberApertureList(job.Text);
+  GerberOpeningPens(job.Area.Pens, apertures);
+  if (job.Dialog && !job.Dialog(ImportMode::Gerber, GerberRowNames(apertures))) {
+    job.Message = "Cancelled";
+    return false;
+  }
+  GerberCuttingPens(job.Area.Pens);
+  GerberOptions options;
+  options.Pens = job.Area.Pens;
+  options.Apertures = apertures;
+  options.BlankY = job.Area.Settings.BlankY;
+  // With "Drill the pads" the drilling program is the one handed over (it
+  // replaces the tracks), else the tracks and pad outlines.
+  job.Pipeline.Start(kGerberPostprocessor, job.Path, false);
+  const bool read = job.Settings.DrillPads ? ReadGerberHoles(job.Text, options, job.Pipeline)
+                                           : ReadGerberTracks(job.Text, options, job.Pipeline);
+  if (!read) {
+    job.Pipeline.Fail(job.Pipeline.Message());
+    job.Message = job.Pipeline.Message();
+    return false;
+  }
+  if (!job.Pipeline.Finish()) {
+    job.Message = job.Pipeline.Message();
+    return false;
+  }
+  return true;
+}
+
+bool ImportNcDrill(ImportJob& job) {
+  const NcDrillTools tools = NcDrillToolRows(job.Text);
+  if (tools.Rows == 0) {
+    job.Message = std::string(kNcDrillNotValid);
+    return false;
+  }
+  NcDrillOpeningPens(job.Area.Pens, tools);
+  if (job.Dialog && !job.Dialog(ImportMode::NcDrill, NcDrillRowNames(tools.Rows))) {
+    job.Message = "Cancelled";
+    return false;
+  }
+  NcDrillOptions options;
+  options.Pens = job.Area.Pens;
+  options.BlankY = job.Area.Settings.BlankY;
+  job.Pipeline.Start(kNcDrillPostprocessor, job.Path, false);
+  if (!ReadNcDrill(job.Text, options, job.Pipeline)) {
+    job.Pipeline.Fail(job.Pipeline.Message());
+    job.Message = job.Pipeline.Message();
+    return false;
+  }
+  if (!job.Pipeline.Finish()) {
+    job.Message = job.Pipeline.Message();
+    return false;
+  }
+  return true;
+}
+
 // The readers by format. A format without a line here fails with "The
 // <format> reader is not built yet".
 constexpr FormatReader kReaders[] = {
     {Format::Ascii, kAsciiTitle, &ImportAscii},
     {Format::Hpgl, kHpglPostprocessor, &ImportHpgl},
     {Format::Dxf, kDxfPostprocessor, &ImportDxf},
+    {Format::Gerber, kGerberPostprocessor, &ImportGerber},
+    {Format::NcDrill, kNcDrillPostprocessor, &ImportNcDrill},
 };
 
 std::optional<std::string> ReadWhole(const std::string& path) {

@@ -46,6 +46,9 @@ struct ImportSettings {
   std::int16_t LoadPointY = 0;
   bool MirrorX = false;  // "Mirror about X axis"
   bool MirrorY = false;  // "Mirror about Y axis"
+  // Gerber: "Drill the pads (second pass)": the program centre-drills and
+  // drills every pad; off, it follows the tracks and circles the pads.
+  bool DrillPads = true;
   std::vector<ImportPenRow> Pens;
 
   // What the dialog shows when it opens in mode over the window's current

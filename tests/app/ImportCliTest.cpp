@@ -157,3 +157,43 @@ TEST_F(ImportCliTest, UsageAndSettings) {
   WriteText("both.txt", "IN;\nN1 G00 X1\n");
   EXPECT_EQ(Cli("import both.txt --mill --format ascii -o both.ncm").Code, 0);
 }
+
+TEST_F(ImportCliTest, APcbBoardAndItsDrillFileImportSimulateAndCompileWithoutArcErrors) {
+  const std::string data = std::string(TESKA_TEST_DATA) + "/gerber/";
+  const auto copy = [&](const std::string& name) { WriteText(name, ReadText(data + name)); };
+  copy("board.gbr");
+  copy("board-mm.drl");
+  // The board's pads drilled (the default), its tracks cut with the pads
+  // circled (the option off), and the drill file's holes.
+  WriteText("tracks.json", R"({"mode": "gerber", "drillPads": false})");
+  struct Case {
+    const char* Command;
+    const char* Program;
+    const char* Format;
+  };
+  for (const Case& c :
+       {Case{"import board.gbr --mill -o holes.ncm --json", "holes.ncm", "Gerber"},
+        Case{"import board.gbr --mill -o tracks.ncm --settings tracks.json --json", "tracks.ncm", "Gerber"},
+        Case{"import board-mm.drl --mill -o drill.ncm --json", "drill.ncm", "NC drill"}}) {
+    const CliResult imported = Cli(c.Command);
+    ASSERT_EQ(imported.Code, 0) << c.Command << "\n" << imported.Out << imported.Err;
+    EXPECT_NE(imported.Out.find(std::string("\"format\": \"") + c.Format + "\""), std::string::npos)
+        << imported.Out;
+    EXPECT_NE(imported.Out.find("\"units\": \"" + std::string(c.Format[0] == 'G' ? "inch" : "mm") + "\""),
+              std::string::npos)
+        << imported.Out;
+    const CliResult run = Cli(std::string("simulate ") + c.Program + " --json");
+    EXPECT_EQ(run.Code, 0) << c.Program << "\n" << run.Out << run.Err;
+    EXPECT_EQ(run.Out.find("Not Possible to draw arc"), std::string::npos) << run.Out;
+    EXPECT_EQ(Cli(std::string("compile ") + c.Program + " -o " + c.Program + ".bin").Code, 0) << c.Program;
+  }
+  // A drill file without a tool line is not valid; nothing is written.
+  WriteText("empty.drl", "M48\nINCH\n%\nX1000Y1000\nM30\n");
+  const CliResult empty = Cli("import empty.drl --mill -o empty.ncm");
+  EXPECT_EQ(empty.Code, 1);
+  EXPECT_NE(empty.Out.find("File not valid"), std::string::npos) << empty.Out;
+  EXPECT_FALSE(std::filesystem::exists(folder.File("empty.ncm")));
+  // A settings file gives drillPads as true or false.
+  WriteText("wrong.json", R"({"drillPads": "yes"})");
+  EXPECT_NE(Cli("import board.gbr --mill -o x.ncm --settings wrong.json").Code, 0);
+}

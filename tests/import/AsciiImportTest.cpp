@@ -138,9 +138,11 @@ TEST_F(AsciiImportTest, AFailedImportLeavesTheProgramAsItWas) {
     EXPECT_EQ(mill.Program(), before);
     EXPECT_TRUE(area.Blocks.empty());
   }
-  const ImportOutcome missing = ImportIntoWindow(mill, {folder.File("none.txt").string(), {}, {}, {}, {}}, progress);
+  const ImportOutcome missing =
+      ImportIntoWindow(mill, {folder.File("none.txt").string(), {}, {}, {}, {}}, progress);
   EXPECT_EQ(missing.Outcome, ImportOutcome::Result::Unreadable);
-  const ImportOutcome folderItself = ImportIntoWindow(mill, {folder.Path().string(), {}, {}, {}, {}}, progress);
+  const ImportOutcome folderItself =
+      ImportIntoWindow(mill, {folder.Path().string(), {}, {}, {}, {}}, progress);
   EXPECT_EQ(folderItself.Outcome, ImportOutcome::Result::Unreadable);
   EXPECT_EQ(mill.Program(), before);
   // Text of no known format is refused before anything changes.

@@ -24,6 +24,7 @@
 #include "cnc/CncTransferArea.h"
 #include "core/DeviceKinds.h"
 #include "core/Workcell.h"
+#include "import/GerberReader.h"
 #include "support/StartDesktop.h"
 #include "support/TempFolder.h"
 #include "ui/MainWindow.h"
@@ -38,6 +39,7 @@ class ImportDialogTest : public QObject {
  private slots:
   void thePlotterPensAreItsRowsAndLengthsFollowTheUnit();
   void theLathesDialogLimitsAFieldWhenItIsLeft();
+  void gerberApertureRowsShowOnlyTheirSizeAndTheDrillingIsAnOption();
   void fileImportTakesAPlotIntoTheMillAndOffersItForSaving();
 };
 
@@ -138,6 +140,43 @@ void ImportDialogTest::thePlotterPensAreItsRowsAndLengthsFollowTheUnit() {
   QCOMPARE(settings.Pens[1].Depth, std::int16_t{267});
   QVERIFY(settings.Metric);
   QCOMPARE(settings.BlankX, std::int16_t{27093});
+}
+
+void ImportDialogTest::gerberApertureRowsShowOnlyTheirSizeAndTheDrillingIsAnOption() {
+  cnc::CncTransferArea area;
+  area.Settings.Fill(cnc::DefaultSettings(core::kind::kQuarnMill), core::kind::kQuarnMill);
+  const auto apertures = imports::GerberApertureList("%MOIN*%\n%ADD10C,0.0600*%\nD11*\n");
+  imports::GerberOpeningPens(area.Pens, apertures);
+  imports::ImportSettings settings =
+      imports::ImportSettings::Open(imports::ImportMode::Gerber, area, imports::GerberRowNames(apertures));
+  ui::ImportDialog dialog(settings, QStringLiteral("Gerber Postprocessor"), nullptr);
+  QTableWidget* pens = dialog.Pens();
+  QCOMPARE(pens->rowCount(), 4);
+  QCOMPARE(pens->horizontalHeaderItem(0)->text(), QStringLiteral("Tool"));
+  QCOMPARE(pens->item(0, 0)->text(), QStringLiteral("Outline"));
+  QCOMPARE(pens->item(0, 2)->text(), QStringLiteral("3.00"));
+  QCOMPARE(pens->item(2, 0)->text(), QStringLiteral("D10"));
+  QCOMPARE(pens->item(2, 3)->text(), QStringLiteral("1.52"));  // 0.06 inch
+  QCOMPARE(pens->item(3, 3)->text(), QStringLiteral("0.89"));  // 119 counts where the file gives none
+  for (int column : {1, 2, 4, 5}) {
+    QVERIFY(pens->item(2, column)->text().isEmpty());
+    QVERIFY(!(pens->item(2, column)->flags() & Qt::ItemIsEditable));
+  }
+  QVERIFY(pens->item(2, 3)->flags() & Qt::ItemIsEditable);
+  QCheckBox* drill = dialog.DrillPads();
+  QVERIFY(drill != nullptr);
+  QCOMPARE(drill->text(), QStringLiteral("Drill the pads (second pass)"));
+  QVERIFY(drill->isChecked());
+  drill->setChecked(false);
+  pens->item(2, 3)->setText(QStringLiteral("2"));
+  dialog.accept();
+  QVERIFY(!settings.DrillPads);
+  QCOMPARE(settings.Pens[2].ToolSize, std::int16_t{267});
+  QCOMPARE(settings.Pens[0].Depth, std::int16_t{400});
+  // The other modes have no such option.
+  imports::ImportSettings hpgl = imports::ImportSettings::Open(imports::ImportMode::Hpgl, area);
+  ui::ImportDialog plotter(hpgl, QStringLiteral("HPGL Postprocessor"), nullptr);
+  QVERIFY(plotter.DrillPads() == nullptr);
 }
 
 void ImportDialogTest::theLathesDialogLimitsAFieldWhenItIsLeft() {

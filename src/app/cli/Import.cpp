@@ -160,6 +160,7 @@ struct DialogFields {
                                                                {"loadPoint", Value::Type::Object},
                                                                {"mirrorX", Value::Type::Bool},
                                                                {"mirrorY", Value::Type::Bool},
+                                                               {"drillPads", Value::Type::Bool},
                                                                {"pens", Value::Type::Array},
                                                                {"latheBlank", Value::Type::Object},
                                                                {"latheObject", Value::Type::Object}};
@@ -225,6 +226,7 @@ struct DialogFields {
     flag("robotLoad", s.RobotLoad);
     flag("mirrorX", s.MirrorX);
     flag("mirrorY", s.MirrorY);
+    flag("drillPads", s.DrillPads);
     if (const Value* blank = Member(Document, "blank")) {
       if (const Value* x = Member(*blank, "x")) s.SetBlankX(x->Number);
       if (const Value* y = Member(*blank, "y")) s.SetBlankY(y->Number);

@@ -72,6 +72,10 @@ ImportDialog::ImportDialog(imports::ImportSettings& settings, const QString& cap
   const bool dxf = settings.Mode == imports::ImportMode::Dxf;
   m_mirrorX->setEnabled(!dxf);
   m_mirrorY->setEnabled(!dxf);
+  if (settings.Mode == imports::ImportMode::Gerber) {
+    m_drillPads = new QCheckBox(QStringLiteral("Drill the pads (second pass)"), this);
+    m_drillPads->setObjectName(QStringLiteral("DrillPads"));
+  }
 
   auto* blank = new QGroupBox(QStringLiteral("Dimensions of Blank"), this);
   auto* blankForm = new QFormLayout(blank);
@@ -84,6 +88,7 @@ ImportDialog::ImportDialog(imports::ImportSettings& settings, const QString& cap
   auto* options = new QVBoxLayout;
   for (QWidget* w : std::initializer_list<QWidget*>{m_metric, m_pause, m_robot, m_mirrorX, m_mirrorY})
     options->addWidget(w);
+  if (m_drillPads) options->addWidget(m_drillPads);
   auto* below = new QHBoxLayout;
   below->addLayout(options);
   below->addWidget(blank);
@@ -121,6 +126,7 @@ void ImportDialog::Show() {
   m_robot->setChecked(m_settings.RobotLoad);
   m_mirrorX->setChecked(m_settings.MirrorX);
   m_mirrorY->setChecked(m_settings.MirrorY);
+  if (m_drillPads) m_drillPads->setChecked(m_settings.DrillPads);
   m_blankX->setText(text(m_settings.BlankX));
   m_blankY->setText(text(m_settings.BlankY));
   m_loadX->setText(text(m_settings.LoadPointX));
@@ -133,6 +139,12 @@ void ImportDialog::Show() {
       m_pens->setItem(r, column, item);
     };
     set(Name, Q(pen.Name), false);
+    if (ApertureRow(r)) {
+      // An aperture's depth, feed and speed are the Outline row's.
+      for (int column : {Height, Depth, Feed, Speed}) set(column, QString(), false);
+      set(ToolSize, text(pen.ToolSize));
+      continue;
+    }
     set(Height, text(pen.Height));
     set(Depth, text(pen.Depth));
     set(ToolSize, text(pen.ToolSize));
@@ -146,12 +158,17 @@ void ImportDialog::Take() {
   m_settings.RobotLoad = m_robot->isChecked();
   m_settings.MirrorX = m_mirrorX->isChecked();
   m_settings.MirrorY = m_mirrorY->isChecked();
+  if (m_drillPads) m_settings.DrillPads = m_drillPads->isChecked();
   m_settings.SetBlankX(Number(m_blankX));
   m_settings.SetBlankY(Number(m_blankY));
   m_settings.SetLoadPointX(Number(m_loadX));
   m_settings.SetLoadPointY(Number(m_loadY));
   for (int r = 0; r < m_pens->rowCount(); ++r) {
     const auto row = static_cast<std::size_t>(r);
+    if (ApertureRow(r)) {
+      m_settings.SetToolSize(row, Number(m_pens, r, ToolSize));
+      continue;
+    }
     m_settings.SetHeight(row, Number(m_pens, r, Height));
     m_settings.SetDepth(row, Number(m_pens, r, Depth));
     m_settings.SetToolSize(row, Number(m_pens, r, ToolSize));

@@ -23,6 +23,8 @@ class ImportDialog : public QDialog {
   QTableWidget* Pens() const { return m_pens; }
   QCheckBox* Metric() const { return m_metric; }
   QLineEdit* BlankX() const { return m_blankX; }
+  // Gerber: "Drill the pads (second pass)"; null in the other modes.
+  QCheckBox* DrillPads() const { return m_drillPads; }
 
  public slots:
   // QDialog: OK takes every field, limited as the fields are.
@@ -32,6 +34,8 @@ class ImportDialog : public QDialog {
   // Fields → settings in the display unit shown, and settings → fields.
   void Take();
   void Show();
+  // Gerber aperture rows show only their name and ToolSize.
+  bool ApertureRow(int row) const { return m_settings.Mode == imports::ImportMode::Gerber && row >= 2; }
 
   imports::ImportSettings& m_settings;
   QTableWidget* m_pens;
@@ -44,6 +48,7 @@ class ImportDialog : public QDialog {
   QLineEdit* m_loadY;
   QCheckBox* m_mirrorX;
   QCheckBox* m_mirrorY;
+  QCheckBox* m_drillPads = nullptr;
 };
 
 // The importer's name, the dialog's caption in each mode.
