@@ -60,12 +60,20 @@ struct LinkAnswer {
   std::string Error;  // the link's error description when not Ok
 };
 
+// The log's spreadsheet: cells named "R<row>C<column>" under a topic
+// ("application|sheet").
 class LogLink {
  public:
   virtual ~LogLink() = default;
-  // Stands in for the link until the link layer exists: every cell is empty.
+  // A cell's text followed by a line end ("\r\n" for an empty cell). Here:
+  // every cell is empty.
   virtual LinkAnswer Request(const std::string& /*topic*/, const std::string& /*item*/) {
     return {true, "\r", {}};
+  }
+  // Writes a cell. Here: nothing is kept.
+  virtual LinkAnswer Poke(const std::string& /*topic*/, const std::string& /*item*/,
+                          const std::string& /*value*/) {
+    return {true, {}, {}};
   }
 };
 

@@ -105,7 +105,4 @@ class PrinterOfRuns : public language::RunPrinter {
   core::Printer& m_printer;
 };
 
-// No spreadsheet link is built yet: every cell of the log reads empty.
-class NoLogLink : public language::LogLink {};
-
 }  // namespace teska::session

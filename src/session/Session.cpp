@@ -8,8 +8,10 @@
 #include "language/Interpreter.h"
 #include "language/StatementTable.h"
 #include "robots/RobotDialogs.h"
+#include "session/CsvLog.h"
 #include "session/DomainWindows.h"
 #include "session/HardwareDevices.h"
+#include "session/LogStatements.h"
 #include "session/PeripheralStatements.h"
 #include "session/Peripherals.h"
 #include "session/RunServices.h"
@@ -83,7 +85,12 @@ Session::Session(SessionServices services, SessionOptions options)
   m_traceFile = std::make_unique<TraceFileOnDisk>(options.ProgramFolder / kTraceFileName);
   m_trace = std::make_unique<TraceLog>(m_services.Clock, *m_traceFile);
   m_trace->SetCell(m_cell.get());
-  m_logLink = std::make_unique<NoLogLink>();
+  // The log's sheets are CSV files in the project's folder (the program's
+  // until a project has a file).
+  m_logLink = std::make_unique<CsvLog>([this, folder = options.ProgramFolder] {
+    const std::filesystem::path project(m_cell->ProjectFileName);
+    return project.has_parent_path() ? project.parent_path() : folder;
+  });
   m_files = std::make_unique<language::FileFinder>();
 
   language::ExecutionServices run;
@@ -125,6 +132,9 @@ Session::Session(SessionServices services, SessionOptions options)
   }
   m_serialStatements = std::make_unique<SerialStatements>(*m_run, *serial);
   m_serialStatements->Install();
+  m_logStatements =
+      std::make_unique<LogStatements>(*m_run, *m_logLink, *m_peripherals, m_hardware->Io(), m_services.Clock);
+  m_logStatements->Install();
 }
 
 // The robot windows point into the robot services, which are declared before

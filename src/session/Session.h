@@ -45,10 +45,11 @@ namespace teska::session {
 class HardwareDevices;
 class CellRobotPrograms;
 class PrinterOfRuns;
+class CsvLog;
+class LogStatements;
 class SerialStatements;
 class TraceFileOnDisk;
 class TraceLog;
-class NoLogLink;
 class Peripherals;
 class PeripheralStatements;
 class CellRobotRun;
@@ -172,7 +173,7 @@ class Session {
   std::unique_ptr<PrinterOfRuns> m_printer;
   std::unique_ptr<TraceFileOnDisk> m_traceFile;
   std::unique_ptr<TraceLog> m_trace;
-  std::unique_ptr<NoLogLink> m_logLink;
+  std::unique_ptr<CsvLog> m_logLink;
   std::unique_ptr<language::FileFinder> m_files;
   std::unique_ptr<core::RandomSource> m_ownRandom;
   // The run goes before anything it points into; what points into the run
@@ -184,6 +185,7 @@ class Session {
   std::unique_ptr<PeripheralStatements> m_statements;
   std::unique_ptr<core::SerialPorts> m_noSerialPorts;
   std::unique_ptr<SerialStatements> m_serialStatements;
+  std::unique_ptr<LogStatements> m_logStatements;
 };
 
 // The USB backend an environment word names (TESKA_USB_BACKEND), or nullopt.

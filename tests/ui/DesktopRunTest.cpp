@@ -1,6 +1,10 @@
 // The desktop program runs TESKA through its session: the program check sees
 // the robot windows' programs, trace and print reach their sinks, and a long
 // pulse train leaves the windows answering, the emergency stop among them.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <QPushButton>
 #include <QtTest>
 
@@ -36,6 +40,7 @@ class DesktopRunTest : public QObject {
   void moveThroughNamedPositionsPassesTheCheck();
   void traceAndPrintRun();
   void emergencyStopActsAtOnceDuringALongPulseTrain();
+  void rs232RoundTripOverAPseudoTerminal();
 };
 
 namespace {
@@ -181,4 +186,44 @@ void DesktopRunTest::emergencyStopActsAtOnceDuringALongPulseTrain() {
 }
 
 QTEST_MAIN(DesktopRunTest)
+// The RS232 statements on the desktop's serial port: port 2 is the slave of a
+// pseudo-terminal pair (teska.ini [Rs232] Port2); the test answers on the
+// master side, its reply split over two writes.
+void DesktopRunTest::rs232RoundTripOverAPseudoTerminal() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) QSKIP("no pseudo-terminals here");
+  const std::string slave = ptsname(master);
+  testing::TempFolder dir;
+  core::IniFile(dir.File("teska.ini")).WriteText("Rs232", "Port2", slave);
+  auto w = Start(dir);
+  QVERIFY(w);
+  language::StatementLine done = Line(language::Stmt::SetFlag, {"2"}, "Set Flag 2");
+  done.Label = "DONE";
+  SetMain(w->Cell(),
+          {Line(language::Stmt::ConfigureRs232, {"2", "9600,N,8,1"}, "Configure Rs232 port 2 9600,N,8,1"),
+           Line(language::Stmt::WriteToRs232, {"2", "\"GO\" 13"}, "Write to Rs232 port 2 \"GO\" 13"),
+           Line(language::Stmt::IfRs232, {"2", "\"OK\"", "DONE"}, "If Rs232 port 2 = \"OK\" then goto DONE"),
+           Line(language::Stmt::SetFlag, {"1"}, "Set Flag 1"), done});
+  QVERIFY(w->Runs()->Start(false));
+  std::string heard;
+  const auto hear = [&] {
+    char buffer[64];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n > 0) heard.append(buffer, static_cast<std::size_t>(n));
+    return heard;
+  };
+  QTRY_COMPARE(hear(), std::string("GO\r"));
+  QTest::qWait(200);
+  QVERIFY(w->Runs()->Interpreter().Running());  // the If waits for the reply
+  QCOMPARE(write(master, "o", 1), ssize_t{1});
+  QTest::qWait(300);
+  QCOMPARE(write(master, "K\x04", 2), ssize_t{2});
+  QTRY_VERIFY_WITH_TIMEOUT(!w->Runs()->Interpreter().Running(), 5000);
+  QCOMPARE(QString::fromStdString(w->Runs()->Interpreter().LastFailure()), QString());
+  QCOMPARE(w->Runs()->Interpreter().Tables().Flags[1].Value, std::int16_t{0});
+  QCOMPARE(w->Runs()->Interpreter().Tables().Flags[2].Value, std::int16_t{-1});
+  close(master);
+  w->Cell().ProjectModified = false;
+}
+
 #include "DesktopRunTest.moc"

@@ -1,0 +1,65 @@
+// The log through the session into CSV sheets in the project's folder: the
+// date, time and value of each LOg in its row and column, the row moving on,
+// flags written -1 and 1, the check that the first cell is clear, and sheet
+// names that are file names only.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "session/CsvLog.h"
+#include "session/SessionFixture.h"
+
+using namespace teska;
+using language::Stmt;
+using teska::testing::Line;
+
+TEST(CsvTest, CellsWithCommasQuotesAndLineEndsComeBackAsWritten) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"05/03/2026", "09:07:02", "", "", "42"}, {"a,b", "say \"hi\"", "two\nlines", " padded "}, {""}, {"x"}};
+  const std::string text = session::WriteCsv(rows);
+  EXPECT_EQ(text.substr(0, text.find("\r\n")), "05/03/2026,09:07:02,,,42");
+  EXPECT_EQ(session::ReadCsv(text), rows);
+}
+
+namespace {
+class LogStatementsTest : public teska::testing::SessionTest {};
+}  // namespace
+
+TEST_F(LogStatementsTest, LogRowsGoIntoTheSheetOfTheTopic) {
+  Start("", hardware::UsbBackend::Absent);
+  m_clock.SetToday({5, 3, 2026});
+  m_clock.SetSecondsSinceMidnight(9 * 3600 + 7 * 60 + 2);
+  SetMain({Line(Stmt::StartLogFile, {"EXCEL|Sheet1", "7"}, "Start Log file to EXCEL|Sheet1  row 7"),
+           Line(Stmt::Log, {"1", "3", "5"}, "LOg Counter 3 to column 5"),
+           Line(Stmt::SetFlag, {"4"}, "Set Flag 4"),
+           Line(Stmt::Log, {"0", "4", "3"}, "LOg Flag 4 to column 3"),
+           Line(Stmt::Log, {"0", "5", "3"}, "LOg Flag 5 to column 3")});
+  ASSERT_TRUE(Run().StartRun(false)) << Run().LastCheck().Message;
+  TickUntilEnded();
+  EXPECT_EQ(Run().LastFailure(), "");
+  std::ifstream in(m_folder.File("Sheet1.csv"), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const auto rows = session::ReadCsv(text.str());
+  ASSERT_EQ(rows.size(), 9U);
+  EXPECT_EQ(rows[6], (std::vector<std::string>{"05/03/2026", "09:07:02", "", "", "0"}));
+  EXPECT_EQ(rows[7], (std::vector<std::string>{"05/03/2026", "09:07:02", "-1"}));
+  EXPECT_EQ(rows[8], (std::vector<std::string>{"05/03/2026", "09:07:02", "1"}));
+  EXPECT_EQ(Run().Tables().LogRow, 10);
+
+  // The next run may not start on a row that has been written.
+  m_prompts.Expect("Cell R8C1 Not Clear");
+  SetMain({Line(Stmt::StartLogFile, {"EXCEL|Sheet1", "8"}, "Start Log file to EXCEL|Sheet1  row 8")});
+  EXPECT_FALSE(Run().StartRun(false));
+}
+
+TEST(CsvLogTest, ASheetIsAFileOfTheFolderNeverAPath) {
+  session::CsvLog log([] { return std::filesystem::path("/work/project"); });
+  EXPECT_EQ(log.FileOf("EXCEL|Sheet1"), std::filesystem::path("/work/project/Sheet1.csv"));
+  EXPECT_EQ(log.FileOf("Sheet2"), std::filesystem::path("/work/project/Sheet2.csv"));
+  for (const char* topic : {"EXCEL|../secret", "EXCEL|/etc/passwd", "EXCEL|", "EXCEL|a\\b"}) {
+    EXPECT_TRUE(log.FileOf(topic).empty()) << topic;
+    EXPECT_FALSE(log.Poke(topic, "R1C1", "x").Ok) << topic;
+  }
+}
