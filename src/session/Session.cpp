@@ -16,6 +16,7 @@
 #include "session/Peripherals.h"
 #include "session/RunServices.h"
 #include "session/SerialStatements.h"
+#include "session/StatusLink.h"
 #include "session/TraceLog.h"
 
 namespace teska::session {
@@ -135,6 +136,11 @@ Session::Session(SessionServices services, SessionOptions options)
   m_logStatements =
       std::make_unique<LogStatements>(*m_run, *m_logLink, *m_peripherals, m_hardware->Io(), m_services.Clock);
   m_logStatements->Install();
+  // No link is set up yet in this program: a linked direction says so when
+  // it opens.
+  m_statusTransport = std::make_unique<NoStatusLink>();
+  m_statusLink =
+      std::make_unique<StatusLink>(m_cell->Link, m_run->Tables(), *m_statusTransport, m_services.Prompts);
 }
 
 // The robot windows point into the robot services, which are declared before

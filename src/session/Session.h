@@ -48,6 +48,8 @@ class PrinterOfRuns;
 class CsvLog;
 class LogStatements;
 class SerialStatements;
+class StatusLink;
+class StatusLinkTransport;
 class TraceFileOnDisk;
 class TraceLog;
 class Peripherals;
@@ -111,6 +113,8 @@ class Session {
   session::Peripherals& Peripherals() { return *m_peripherals; }
   // The execution trace: the trace window's model and the trace file.
   TraceLog& Trace() { return *m_trace; }
+  // The status link of counters and flags ("InitLink", the 250 ms beat).
+  StatusLink& Status() { return *m_statusLink; }
   // The printer the program prints on.
   core::Printer& Printer() { return m_services.Printer; }
   const TraceLog& Trace() const { return *m_trace; }
@@ -186,6 +190,8 @@ class Session {
   std::unique_ptr<core::SerialPorts> m_noSerialPorts;
   std::unique_ptr<SerialStatements> m_serialStatements;
   std::unique_ptr<LogStatements> m_logStatements;
+  std::unique_ptr<StatusLinkTransport> m_statusTransport;
+  std::unique_ptr<StatusLink> m_statusLink;
 };
 
 // The USB backend an environment word names (TESKA_USB_BACKEND), or nullopt.

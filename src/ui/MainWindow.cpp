@@ -29,6 +29,7 @@
 #include "platform/X11KeystrokeSink.h"
 #include "session/PanelPeripherals.h"
 #include "session/Peripherals.h"
+#include "session/StatusLink.h"
 #include "session/StatusWindow.h"
 #include "session/TraceLog.h"
 #include "ui/Dialogs.h"
@@ -146,6 +147,11 @@ MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)
   m_gate = new TickGate(this);
   m_pump.SetGate(m_gate);
   m_service = std::make_unique<ServiceWindow>(*m_gate);
+  // The status link: opened by "InitLink", its status sent on the beat.
+  m_service->SetCommandHandler([this](std::string_view word) {
+    if (core::SameWord(word, "InitLink")) m_session.Status().OpenAll();
+  });
+  m_service->Heartbeat().Join(this, [this] { m_session.Status().Beat(); });
   auto robotDialogs = std::make_unique<QtRobotDialogs>(this, &m_prompts);
   robotDialogs->ServiceMenus = m_options.CommandLine.ServiceMenus;
   m_robotDialogs = std::move(robotDialogs);

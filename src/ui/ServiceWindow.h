@@ -24,6 +24,10 @@ class ServiceWindow : public QObject {
   ~ServiceWindow() override;
 
   core::WindowModel& Model() { return m_model; }
+  // What the window does with the command words it is sent ("InitLink", "Link").
+  void SetCommandHandler(std::function<void(std::string_view)> handler) {
+    m_model.Handler = std::move(handler);
+  }
   core::ServiceHeartbeat& Heartbeat() { return m_heartbeat; }
 
   // A panel or dialog takes part in the 500 ms tick with its tick handler; it
@@ -45,7 +49,14 @@ class ServiceWindow : public QObject {
   TickGate& m_gate;
   core::SystemClock m_clock;
   core::ServiceHeartbeat m_heartbeat{m_clock};
-  core::WindowModel m_model{core::WindowKind::Service};
+  struct CommandModel : core::WindowModel {
+    CommandModel() : core::WindowModel(core::WindowKind::Service) {}
+    void RunCommand(std::string_view word) override {
+      if (Handler) Handler(word);
+    }
+    std::function<void(std::string_view)> Handler;
+  };
+  CommandModel m_model;
   std::multimap<const QWidget*, int> m_panels;
   TickGate::Id m_timer = 0;
 };
