@@ -48,7 +48,8 @@ TEST(CncImportTest, TheFileGoesIntoTheMachinesWindowThroughTheSession) {
   ASSERT_TRUE(cell.InstallDevice(core::kind::kQuarnMill, entry));
   auto& window = dynamic_cast<cnc::CncProgramEditor&>(*cell.CncWindows[0]);
   EXPECT_EQ(window.TransferArea(), &session.TransferArea());
-  const imports::ImportOutcome out = ImportIntoCncWindow(session, 0, {file.string(), {}, {}, {}, {}}, progress);
+  const imports::ImportOutcome out =
+      ImportIntoCncWindow(session, 0, {file.string(), {}, {}, {}, {}}, progress);
   ASSERT_EQ(out.Outcome, imports::ImportOutcome::Result::Done) << out.Message;
   EXPECT_EQ(out.Blocks, 3);
   EXPECT_EQ(window.RowCount(), 3);
