@@ -36,18 +36,10 @@ imports::GerberOptions Options(std::string_view text) {
 }
 
 const ImportReport::Issue* Find(const ImportReport& report, std::string_view kind) {
-  for (const auto& issue : report.Issues) {
-    if (issue.Kind == kind) return &issue;
-  }
-  return nullptr;
+  return teska::testing::FindIssue(report, kind);
 }
 
-std::string Read(const std::string& name) {
-  std::ifstream in(std::string(TESKA_TEST_DATA) + "/gerber/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string Read(const std::string& name) { return teska::testing::ReadFixture("gerber", name); }
 
 std::vector<std::pair<double, double>> Centres(const std::string& name) {
   std::istringstream in(Read(name));

@@ -3,6 +3,8 @@
 // counts the progress calls.
 #pragma once
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +77,23 @@ inline cnc::CncBlock ToMillBlock(const imports::ImportMove& m) {
   b.UnitScale = m.UnitScale;
   b.PenIndex = m.PenIndex;
   return b;
+}
+
+// The report's entry of a kind, or null.
+inline const imports::ImportReport::Issue* FindIssue(const imports::ImportReport& report,
+                                                     std::string_view kind) {
+  for (const auto& issue : report.Issues) {
+    if (issue.Kind == kind) return &issue;
+  }
+  return nullptr;
+}
+
+// A fixture file of tests/data/<folder>, whole.
+inline std::string ReadFixture(const std::string& folder, const std::string& name) {
+  std::ifstream in(std::string(TESKA_TEST_DATA) + "/" + folder + "/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 }  // namespace teska::testing

@@ -22,16 +22,24 @@
 namespace teska::session {
 namespace {
 
+// The session of the command line, without modules.
+struct HeadlessSession {
+  explicit HeadlessSession(const testing::TempFolder& folder)
+      : Run({Prompts, Clock, Printer, Keys, Events, Views},
+            {folder.Path(), hardware::UsbBackend::Absent, {}, nullptr}) {}
+  core::HeadlessPrompts Prompts{std::cerr};
+  core::FakeClock Clock;
+  TextPrinter Printer{std::cerr};
+  NoKeystrokes Keys;
+  core::NoOtherEvents Events;
+  NoViews Views;
+  Session Run;
+};
+
 TEST(CncImportTest, TheFileGoesIntoTheMachinesWindowThroughTheSession) {
   testing::TempFolder folder("teska-cnc-import");
-  core::HeadlessPrompts prompts(std::cerr);
-  core::FakeClock clock;
-  TextPrinter printer(std::cerr);
-  NoKeystrokes keys;
-  core::NoOtherEvents events;
-  NoViews views;
-  Session session({prompts, clock, printer, keys, events, views},
-                  {folder.Path(), hardware::UsbBackend::Absent, {}, nullptr});
+  HeadlessSession headless(folder);
+  Session& session = headless.Run;
   core::Workcell& cell = session.Cell();
   core::RecordingProgress progress;
   const std::filesystem::path file = folder.File("part.txt");
@@ -66,14 +74,8 @@ TEST(CncImportTest, TheFileGoesIntoTheMachinesWindowThroughTheSession) {
 
 TEST(CncImportTest, ALathePlotIsScaledToTheObjectOfTheLathesDialog) {
   testing::TempFolder folder("teska-cnc-import-lathe");
-  core::HeadlessPrompts prompts(std::cerr);
-  core::FakeClock clock;
-  TextPrinter printer(std::cerr);
-  NoKeystrokes keys;
-  core::NoOtherEvents events;
-  NoViews views;
-  Session session({prompts, clock, printer, keys, events, views},
-                  {folder.Path(), hardware::UsbBackend::Absent, {}, nullptr});
+  HeadlessSession headless(folder);
+  Session& session = headless.Run;
   core::Workcell& cell = session.Cell();
   cell.OperatingLevel = 1;
   cell.NewCell();
