@@ -56,6 +56,7 @@
 #include "ui/execution/ExecutionWindow.h"
 #include "ui/execution/RunController.h"
 #include "ui/execution/TraceView.h"
+#include "ui/language/LinkOptionsDialog.h"
 #include "ui/language/SubroutineMenus.h"
 #include "ui/language/SubroutineView.h"
 #include "ui/robots/QtRobotDialogs.h"
@@ -150,6 +151,14 @@ MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)
   // The status link: opened by "InitLink", its status sent on the beat.
   m_service->SetCommandHandler([this](std::string_view word) {
     if (core::SameWord(word, "InitLink")) m_session.Status().OpenAll();
+    if (core::SameWord(word, "Link")) {
+      // OK reopens both directions with the new settings.
+      LinkOptionsDialog dialog(m_cell->Link, this);
+      if (dialog.exec() == QDialog::Accepted) {
+        m_cell->ProjectModified = true;
+        m_session.Status().OpenAll();
+      }
+    }
   });
   m_service->Heartbeat().Join(this, [this] { m_session.Status().Beat(); });
   auto robotDialogs = std::make_unique<QtRobotDialogs>(this, &m_prompts);
@@ -647,6 +656,8 @@ void MainWindow::BuildOwnMenus(MdiChild& child) {
     QTimer::singleShot(0, this, [this] { SubroutinesChanged(); });
   };
   hooks.EditLockChanged = [c = &child] { c->RefreshCaption(); };
+  // "&Link..." asks the service window for the status link's options.
+  hooks.LinkOptions = [this] { core::SendWindowCommand(m_service->Model(), "Link"); };
   child.OwnMenus = BuildSubroutineMenus(*editor, *m_cell, m_prompts, hooks, &child);
 }
 

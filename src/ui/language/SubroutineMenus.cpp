@@ -77,7 +77,10 @@ QList<QMenu*> BuildSubroutineMenus(language::SubroutineEditor& editor, core::Wor
   remove->setVisible(slot != 0);
   rename->setVisible(slot != 0);
   auto* link = edit->addAction(QStringLiteral("&Link..."));
-  link->setEnabled(false);  // the status link's options come with the link itself
+  link->setEnabled(static_cast<bool>(hooks.LinkOptions));
+  QObject::connect(link, &QAction::triggered, edit, [hooks] {
+    if (hooks.LinkOptions) hooks.LinkOptions();
+  });
   edit->addSeparator();
   QList<QAction*> clipboard;
   for (const auto& [caption, keys] :

@@ -29,6 +29,8 @@ struct SubroutineMenuHooks {
   std::function<void()> LinesChanged;
   // After Edit Lock was ticked or cleared: the window shows it.
   std::function<void()> EditLockChanged;
+  // "&Link...": the status link's options.
+  std::function<void()> LinkOptions;
 };
 
 // The menus belong to parent (the MDI child); they act on the editor.
