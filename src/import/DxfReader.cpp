@@ -377,8 +377,13 @@ bool Reader::FindHeaderUnits() {
 
 std::optional<std::size_t> Reader::LayerOf(std::string_view name) const {
   if (m_options.Lathe) return 0;
+  const std::string_view wanted = Trim(name);
+  // Written as the table writes it, mostly.
   for (std::size_t n = 0; n < m_options.Layers.size(); ++n) {
-    if (SameWord(m_options.Layers[n], Trim(name))) return n;
+    if (m_options.Layers[n] == wanted) return n;
+  }
+  for (std::size_t n = 0; n < m_options.Layers.size(); ++n) {
+    if (SameWord(m_options.Layers[n], wanted)) return n;
   }
   return std::nullopt;
 }
@@ -417,8 +422,22 @@ void Reader::StoreArc(std::vector<Segment>& list, double cx, double cy, double r
   end = std::fmod(end, kTwoPi);
   if (end < 0) end += kTwoPi;
   if (end <= start + 1e-12) end += kTwoPi;
+  // The quarter points lie on the axes through the centre.
   const auto point = [&](double a) {
-    return std::pair<std::int32_t, std::int32_t>{Coordinate(cx + r * std::cos(a)), YOf(cy + r * std::sin(a))};
+    const double quarter = a / kHalfPi;
+    const double whole = std::nearbyint(quarter);
+    double c = 0, s = 0;
+    if (std::abs(quarter - whole) < 1e-12) {
+      static constexpr double kCos[] = {1, 0, -1, 0};
+      static constexpr double kSin[] = {0, 1, 0, -1};
+      const int q = static_cast<int>(static_cast<long long>(whole) & 3);
+      c = kCos[q];
+      s = kSin[q];
+    } else {
+      c = std::cos(a);
+      s = std::sin(a);
+    }
+    return std::pair<std::int32_t, std::int32_t>{Coordinate(cx + r * c), YOf(cy + r * s)};
   };
   double a = start;
   std::pair<std::int32_t, std::int32_t> from = first ? *first : point(a);
