@@ -111,6 +111,12 @@ void StatusLink::Open(int k) {
   m_open[k] = false;
   if (k == 0) m_sent.clear();
   if (m_settings.Linked[static_cast<std::size_t>(k)] != 1) return;
+  if (!m_transport.SetUp()) {
+    // A linked direction with no link to open: said once.
+    if (!m_saidOff) m_prompts.Message(kLinkOff);
+    m_saidOff = true;
+    return;
+  }
   for (;;) {
     std::string error;
     if (m_transport.Open(k, m_settings.Topic, ItemOf(m_settings, k), error)) break;

@@ -42,11 +42,15 @@ class StatusLinkTransport {
                        std::string& error) = 0;
   // Incoming: called with each new text of the item.
   std::function<void(const std::string& text)> Changed;
+  // False when no link is set up at all: the link is off, which is said once,
+  // rather than failing each time.
+  virtual bool SetUp() const { return true; }
 };
 
-// No link in this program: opening says so.
+// No link set up in this program.
 class NoStatusLink : public StatusLinkTransport {
  public:
+  bool SetUp() const override { return false; }
   bool Open(int, const std::string&, const std::string&, std::string& error) override {
     error = "No link is set up";
     return false;
@@ -89,8 +93,10 @@ class StatusLink {
   std::string m_sent;  // the outgoing text box
   bool m_asking = false;
   bool m_open[2] = {false, false};
+  bool m_saidOff = false;
 };
 
 inline constexpr std::string_view kLinkFailed = "DDE message failed\rCheck linked program is running\r\r";
+inline constexpr std::string_view kLinkOff = "The status link is off: no link is set up for this program";
 
 }  // namespace teska::session

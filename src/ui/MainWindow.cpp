@@ -304,7 +304,11 @@ void MainWindow::AfterFileRead(bool projectRead) {
   ShowStatusWindow(cell.Options[core::option::kShowWorkcellStatus] != 0);
   SyncCueCards();
   SyncMillSimulation();
-  if (projectRead) ApplyStoredPlacements();
+  if (projectRead) {
+    ApplyStoredPlacements();
+    // The project's status link opens with its cell definition.
+    core::SendWindowCommand(m_service->Model(), "InitLink");
+  }
   // The first CNC window, else the first robot window, else the expander
   // window, else the cell definition window comes to the front.
   core::WindowModel* front = nullptr;

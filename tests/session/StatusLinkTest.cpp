@@ -111,3 +111,18 @@ TEST(StatusLinkTest, TheBeatSendsOnlyWhatChangedAndCancelSwitchesTheDirectionOff
   EXPECT_EQ(link.Poked.size(), 4U);
   EXPECT_TRUE(prompts.Done());
 }
+
+TEST(StatusLinkTest, WithNoLinkSetUpTheLinkIsOffAndSaysSoOnce) {
+  teska::testing::ScriptedPrompts prompts;
+  core::LinkSettings settings;
+  settings.Linked = {1, 1, 0, 0};
+  language::RunTables tables;
+  session::NoStatusLink none;
+  session::StatusLink status(settings, tables, none, prompts);
+  prompts.Expect(std::string(session::kLinkOff));
+  status.OpenAll();
+  status.OpenAll();
+  status.Beat();
+  EXPECT_TRUE(prompts.Done());
+  EXPECT_EQ(settings.Linked[0], 1) << "the settings stay for when a link is set up";
+}

@@ -1,7 +1,7 @@
 // "Link Options" of the status link on the desktop: opened by the service
 // window's "Link" (the subroutine window's "&Link..."), OK stores the settings
-// and opens the links; Cancel in the failure box switches the direction off,
-// and the dialog shows it so.
+// and opens the links, which, with no link set up, says once that the link is
+// off; the dialog opens again on what was stored.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QtTest>
@@ -21,16 +21,16 @@ class LinkOptionsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void okStoresTheSettingsAndCancellingTheFailureSwitchesTheLinkOff();
+  void okStoresTheSettingsAndTheLinkSaysItIsOff();
 };
 
-void LinkOptionsTest::okStoresTheSettingsAndCancellingTheFailureSwitchesTheLinkOff() {
+void LinkOptionsTest::okStoresTheSettingsAndTheLinkSaysItIsOff() {
   testing::TempFolder dir;
   auto w = testing::StartDesktop(dir);
   QVERIFY(w);
   core::LinkSettings& link = w->Cell().Link;
   bool filled = false;
-  bool shownOff = false;
+  bool shownOn = false;
   QTimer driver;
   driver.setInterval(20);
   connect(&driver, &QTimer::timeout, [&] {
@@ -43,22 +43,21 @@ void LinkOptionsTest::okStoresTheSettingsAndCancellingTheFailureSwitchesTheLinkO
       dialog->FromTeska()->setChecked(true);
       QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
     } else {
-      shownOff =
-          !dialog->FromTeska()->isChecked() && dialog->Topic()->text() == QStringLiteral("EXCEL|Sheet1");
+      shownOn = dialog->FromTeska()->isChecked() && dialog->FromItem()->text() == QStringLiteral("R1C1");
       QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
     }
   });
   driver.start();
-  // No link is set up: the outgoing direction fails to open.
+  // No link is set up: the program says so, once.
   testing::ModalAnswers answers;
-  answers.Expect(QStringLiteral("DDE message failed"), QStringLiteral("Cancel"));
+  answers.Expect(QStringLiteral("The status link is off"), QStringLiteral("OK"));
   core::SendWindowCommand(w->Service().Model(), "Link");
   QTRY_VERIFY(answers.Done());
   QCOMPARE(QString::fromStdString(link.Topic), QStringLiteral("EXCEL|Sheet1"));
   QCOMPARE(QString::fromStdString(link.Items[0]), QStringLiteral("R1C1"));
-  QCOMPARE(link.Linked[0], std::int16_t{0});
+  QCOMPARE(link.Linked[0], std::int16_t{1});
   core::SendWindowCommand(w->Service().Model(), "Link");
-  QVERIFY(shownOff);
+  QVERIFY(shownOn);
   w->Cell().ProjectModified = false;
 }
 
