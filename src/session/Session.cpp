@@ -12,6 +12,7 @@
 #include "session/DomainWindows.h"
 #include "session/HardwareDevices.h"
 #include "session/LogStatements.h"
+#include "session/MqttLink.h"
 #include "session/PeripheralStatements.h"
 #include "session/Peripherals.h"
 #include "session/RunServices.h"
@@ -136,9 +137,8 @@ Session::Session(SessionServices services, SessionOptions options)
   m_logStatements =
       std::make_unique<LogStatements>(*m_run, *m_logLink, *m_peripherals, m_hardware->Io(), m_services.Clock);
   m_logStatements->Install();
-  // No link is set up yet in this program: a linked direction says so when
-  // it opens.
-  m_statusTransport = std::make_unique<NoStatusLink>();
+  // The link of teska.ini's [Link]: off (and saying so) without a broker.
+  m_statusTransport = MakeStatusLinkTransport(ReadMqttSettings(m_ini));
   m_statusLink =
       std::make_unique<StatusLink>(m_cell->Link, m_run->Tables(), *m_statusTransport, m_services.Prompts);
 }

@@ -132,6 +132,7 @@ void StatusLink::Open(int k) {
 }
 
 void StatusLink::Beat() {
+  if (!m_asking) m_transport.Pump();
   // The failure box is answered before the next beat sends anything.
   if (m_asking || !m_open[0] || m_settings.Linked[0] != 1) return;
   const std::string text = StatusText(m_tables);

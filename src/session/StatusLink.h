@@ -45,6 +45,8 @@ class StatusLinkTransport {
   // False when no link is set up at all: the link is off, which is said once,
   // rather than failing each time.
   virtual bool SetUp() const { return true; }
+  // Lets the link deliver what has arrived (the beat calls it).
+  virtual void Pump() {}
 };
 
 // No link set up in this program.
