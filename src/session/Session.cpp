@@ -138,7 +138,12 @@ Session::Session(SessionServices services, SessionOptions options)
       std::make_unique<LogStatements>(*m_run, *m_logLink, *m_peripherals, m_hardware->Io(), m_services.Clock);
   m_logStatements->Install();
   // The link of teska.ini's [Link]: off (and saying so) without a broker.
-  m_statusTransport = MakeStatusLinkTransport(ReadMqttSettings(m_ini));
+  MqttSettings link = ReadMqttSettings(m_ini);
+  if (options.LinkBroker) {
+    link.Host = options.LinkBroker->first;
+    link.Port = options.LinkBroker->second;
+  }
+  m_statusTransport = MakeStatusLinkTransport(link);
   m_statusLink =
       std::make_unique<StatusLink>(m_cell->Link, m_run->Tables(), *m_statusTransport, m_services.Prompts);
 }

@@ -85,6 +85,9 @@ struct SessionOptions {
   // The serial ports of the RS232 statements; null: a program without any
   // (each port fails to open and says so). Must outlive the session.
   core::SerialPorts* Serial = nullptr;
+  // The status link's broker (host, port) in place of teska.ini's; prefix and
+  // credentials stay teska.ini's.
+  std::optional<std::pair<std::string, int>> LinkBroker;
 };
 
 class Session {

@@ -79,9 +79,9 @@ StatusLink::StatusLink(core::LinkSettings& settings, language::RunTables& tables
 bool StatusLink::AskAfterFailure(int k, const std::string& error) {
   (void)error;
   m_asking = true;
+  m_failure = std::string(kLinkFailed) + m_settings.Topic + "\r" + ItemOf(m_settings, k) + "\r";
   const core::Answer answer =
-      m_prompts.MessageBox(std::string(kLinkFailed) + m_settings.Topic + "\r" + ItemOf(m_settings, k) + "\r",
-                           "TESKA", core::MsgButtons::RetryCancel, core::MsgIcon::Exclamation);
+      m_prompts.MessageBox(m_failure, "TESKA", core::MsgButtons::RetryCancel, core::MsgIcon::Exclamation);
   m_asking = false;
   if (answer == core::Answer::Retry) return true;
   m_settings.Linked[static_cast<std::size_t>(k)] = 0;

@@ -80,6 +80,8 @@ class StatusLink {
   void Beat();
   // The incoming item changed.
   void Incoming(const std::string& text);
+  // The text of the last failure box, empty while none was shown.
+  const std::string& Failure() const { return m_failure; }
   // After counters and flags changed from outside: their status rows.
   std::function<void()> StatusChanged;
 
@@ -96,6 +98,7 @@ class StatusLink {
   bool m_asking = false;
   bool m_open[2] = {false, false};
   bool m_saidOff = false;
+  std::string m_failure;
 };
 
 inline constexpr std::string_view kLinkFailed = "DDE message failed\rCheck linked program is running\r\r";

@@ -97,7 +97,8 @@ DesktopSession::DesktopSession(StartOptions options)
                  session::BackendFromEnvironment(std::getenv("TESKA_USB_BACKEND")),
                  {},
                  nullptr,
-                 &m_serial}) {}
+                 &m_serial,
+                 {}}) {}
 
 MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)), m_cell(&m_session.Cell()) {
   setObjectName(QStringLiteral("TESKA4"));

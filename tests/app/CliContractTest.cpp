@@ -181,6 +181,12 @@ TEST_F(CliContractTest, ExitCodesOfEveryKindOfCommandLine) {
       {"run --cell simulated junk.tsk", 3},
       {"run --cell", 2},
       {"run --cell real " + d, 2},
+      {"run --link " + d, 2},
+      {"run --link localhost " + d, 2},
+      {"run --link host:99999 " + d, 2},
+      {"check --link 127.0.0.1:1883 " + d, 2},
+      // The demo links nothing: the broker is never asked.
+      {"run --link 127.0.0.1:9 " + d, 0},
       {"check --cell simulated " + d, 2},
       {"info " + d + " --cell simulated", 2},
       {"save missing.tsk out.tsk", 3},

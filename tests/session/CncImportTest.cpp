@@ -26,7 +26,7 @@ namespace {
 struct HeadlessSession {
   explicit HeadlessSession(const testing::TempFolder& folder)
       : Run({Prompts, Clock, Printer, Keys, Events, Views},
-            {folder.Path(), hardware::UsbBackend::Absent, {}, nullptr}) {}
+            {folder.Path(), hardware::UsbBackend::Absent, {}, nullptr, nullptr, {}}) {}
   core::HeadlessPrompts Prompts{std::cerr};
   core::FakeClock Clock;
   TextPrinter Printer{std::cerr};

@@ -76,7 +76,7 @@ class SessionTest : public ::testing::Test {
     ini.WriteText("System", "SimulatedModules", modules);
     m_session = std::make_unique<session::Session>(
         session::SessionServices{m_prompts, m_clock, m_printer, m_keys, m_events, m_views},
-        session::SessionOptions{m_folder.Path(), backend, {}, &m_random, m_serial});
+        session::SessionOptions{m_folder.Path(), backend, {}, &m_random, m_serial, {}});
     for (std::size_t i = 0; i < static_cast<std::size_t>(std::count(modules.begin(), modules.end(), ':'));
          ++i) {
       m_prompts.ExpectStartingWith("QUSB-" + std::to_string(i) + "  is connected.");

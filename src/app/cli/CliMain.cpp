@@ -75,6 +75,9 @@ constexpr const char* kHelp =
     "                      document on stdout; the messages of the run go to\n"
     "                      stderr\n"
     "  --cell simulated    run: online against the simulated cell (see run)\n"
+    "  --link HOST:PORT    run: the project's status link on, to the MQTT broker at\n"
+    "                      HOST:PORT (prefix and credentials from teska.ini [Link]);\n"
+    "                      a broker that does not answer ends the job with exit 1\n"
     "  -o FILE             export, compile, import: the file to write\n"
     "  --mill, --lathe     import: the machine the program is for\n"
     "  --settings FILE     import: the import dialog's fields as JSON: \"mode\"\n"
@@ -182,6 +185,17 @@ int main(int argc, char** argv) {
       options.Json = true;
     } else if (arg == "--help" || arg == "-h") {
       help = true;
+    } else if (arg == "--link") {
+      const std::string value = i + 1 < argc ? argv[i + 1] : "";
+      const std::size_t colon = value.rfind(':');
+      int port = 0;
+      const bool number = colon != std::string::npos && colon + 1 < value.size() &&
+                          value.find_first_not_of("0123456789", colon + 1) == std::string::npos &&
+                          value.size() - colon - 1 <= 5 && (port = std::stoi(value.substr(colon + 1))) > 0 &&
+                          port <= 65535;
+      if (colon == 0 || !number) return Usage("--link takes HOST:PORT");
+      options.Link = std::pair<std::string, int>(value.substr(0, colon), port);
+      ++i;
     } else if (arg == "--cell") {
       if (i + 1 >= argc || std::string_view(argv[i + 1]) != "simulated")
         return Usage("--cell takes the word simulated");
@@ -231,6 +245,7 @@ int main(int argc, char** argv) {
   if (files.size() != command->Files) return Usage("wrong number of files for " + name);
   if (options.Json && !command->TakesJson) return Usage("--json does not go with " + name);
   if (options.SimulatedCell && name != "run") return Usage("--cell does not go with " + name);
+  if (options.Link && name != "run") return Usage("--link does not go with " + name);
   const bool writes = name == "export" || name == "compile" || name == "import";
   if (options.Output && !writes) return Usage("-o does not go with " + name);
   if (!options.Output && writes) return Usage(name + " needs -o OUT");

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Prompts.h"
@@ -32,6 +33,8 @@ struct CommandOptions {
   bool Draw = false;
   // compile: the lathe's tool offsets (--lathe-calib T1X,...,T4Z).
   std::optional<std::array<int, 8>> LatheCalibration;
+  // run: the status link on, to the broker at host and port (--link HOST:PORT).
+  std::optional<std::pair<std::string, int>> Link;
 };
 
 // Message boxes written to a stream as "title: text" and kept, so that a

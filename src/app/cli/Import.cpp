@@ -365,7 +365,7 @@ int ImportFile(const std::string& path, const CommandOptions& options, const Imp
   core::NoOtherEvents events;
   session::NoViews views;
   session::Session session({prompts, clock, printer, keys, events, views},
-                           {ProgramFolder(), hardware::UsbBackend::Absent, {}, nullptr});
+                           {ProgramFolder(), hardware::UsbBackend::Absent, {}, nullptr, nullptr, {}});
   core::Workcell& cell = session.Cell();
   cell.OperatingLevel = 1;
   cell.NewCell();

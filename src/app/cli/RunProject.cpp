@@ -18,6 +18,7 @@
 #include "language/ProgramCheck.h"
 #include "session/HeadlessServices.h"
 #include "session/Session.h"
+#include "session/StatusLink.h"
 
 namespace teska::cli {
 
@@ -79,7 +80,7 @@ class CliSession {
         m_printer(m_messages),
         m_clock(8 * 3600.0, options.SimulatedCell),
         m_session({m_prompts, m_clock, m_printer, m_keys, m_events, m_views},
-                  {ProgramFolder(), BackendOf(options), {}, &m_random}) {
+                  {ProgramFolder(), BackendOf(options), {}, &m_random, nullptr, options.Link}) {
     m_prompts.GoOnline = options.SimulatedCell;
     m_session.StartHardware();
     m_clock.StartedUp();
@@ -192,6 +193,22 @@ int RunProjectFile(const std::string& path, const CommandOptions& options, std::
 
   language::Interpreter& run = cli.Session().Run();
   hardware::SimulatedCell* cell = options.SimulatedCell ? cli.Session().Hardware().Peripherals() : nullptr;
+  if (options.Link) {
+    // The project's status link opens on the broker; one that does not answer
+    // ends the job before the run.
+    session::StatusLink& link = cli.Session().Status();
+    link.OpenAll();
+    if (!link.Failure().empty()) {
+      err << "teska-cli: " << link.Failure() << '\n';
+      if (options.Json) {
+        Json document = Json::Object();
+        document.Set("result", Json::String("failed"));
+        document.Set("message", Json::String(link.Failure()));
+        document.Write(out);
+      }
+      return kExitFailed;
+    }
+  }
   // The robot and CNC windows poll their devices before the run and on its clock.
   cli.Session().TickDeviceWindows();
   if (cell) cell->ClearTraffic();
@@ -214,6 +231,7 @@ int RunProjectFile(const std::string& path, const CommandOptions& options, std::
   long ticks = 0;
   while (run.Running() && ticks < kMaxTicks) {
     run.Tick();
+    if (options.Link) cli.Session().Status().Beat();
     cli.Clock().Advance(0.1);
     ++ticks;
     cli.Session().TickDeviceWindows();
