@@ -20,6 +20,22 @@ namespace teska::imports {
 
 namespace {
 
+// Ends a reader's import: a failed read fails the pipeline with failure (the
+// pipeline's own message when empty); a read that worked is finished, the
+// lathe profile fitted when fitting is given.
+bool Conclude(ImportJob& job, bool read, const std::string& failure, const LatheFitting* fitting = nullptr) {
+  if (!read) {
+    job.Message = failure.empty() ? job.Pipeline.Message() : failure;
+    job.Pipeline.Fail(job.Message);
+    return false;
+  }
+  if (!job.Pipeline.Finish(fitting)) {
+    job.Message = job.Pipeline.Message();
+    return false;
+  }
+  return true;
+}
+
 bool ImportAscii(ImportJob& job) {
   // The window's "Clear" and "CopyD": the import starts from a new program's
   // settings and pens. The window itself keeps its program until "Get".
@@ -31,16 +47,8 @@ bool ImportAscii(ImportJob& job) {
   job.Settings.MirrorY = true;
   job.Pipeline.Start(kAsciiTitle, job.Path, false);
   std::string message;
-  if (!ReadAscii(job.Text, job.Pipeline, job.MachineKind, message)) {
-    job.Pipeline.Fail(message);
-    job.Message = message;
-    return false;
-  }
-  if (!job.Pipeline.Finish()) {
-    job.Message = job.Pipeline.Message();
-    return false;
-  }
-  return true;
+  const bool read = ReadAscii(job.Text, job.Pipeline, job.MachineKind, message);
+  return Conclude(job, read, message);
 }
 
 bool ImportHpgl(ImportJob& job) {
@@ -71,16 +79,8 @@ bool ImportHpgl(ImportJob& job) {
   }
   job.Pipeline.Start(kHpglPostprocessor, job.Path, lathe);
   std::string message;
-  if (!ReadHpgl(job.Text, options, job.Pipeline, message)) {
-    job.Pipeline.Fail(message);
-    job.Message = message;
-    return false;
-  }
-  if (!job.Pipeline.Finish(lathe ? &fitting : nullptr)) {
-    job.Message = job.Pipeline.Message();
-    return false;
-  }
-  return true;
+  const bool read = ReadHpgl(job.Text, options, job.Pipeline, message);
+  return Conclude(job, read, message, lathe ? &fitting : nullptr);
 }
 
 bool ImportDxf(ImportJob& job) {
@@ -125,14 +125,9 @@ bool ImportDxf(ImportJob& job) {
   }
   const DxfOutcome read = ReadDxf(job.Text, options, job.Pipeline);
   for (const std::string& warning : read.Warnings) job.Warnings.push_back(warning);
-  if (!read.Ok) {
-    job.Message = read.TargetRefused ? job.Pipeline.Message() : read.Failure;
-    if (!read.TargetRefused) job.MessageTitle = std::string(kDxfErrorTitle);
-    job.Pipeline.Fail(job.Message);
-    return false;
-  }
+  if (!read.Ok && !read.TargetRefused) job.MessageTitle = std::string(kDxfErrorTitle);
   LatheFitting fitting;
-  if (lathe) {
+  if (read.Ok && lathe) {
     // The profile's stock and the blank it is fitted into, without scaling.
     cnc::CncSettings settings = job.Area.Settings.ProgramSettings(core::kind::kQuarnLathe);
     const double length = read.LastX + 400.0 / 3.0;
@@ -147,11 +142,8 @@ bool ImportDxf(ImportJob& job) {
     job.Area.Settings.Fill(settings, core::kind::kQuarnLathe);
     fitting = {false, false, true};
   }
-  if (!job.Pipeline.Finish(lathe ? &fitting : nullptr)) {
-    job.Message = job.Pipeline.Message();
-    return false;
-  }
-  return true;
+  return Conclude(job, read.Ok, read.TargetRefused ? std::string() : read.Failure,
+                  lathe ? &fitting : nullptr);
 }
 
 bool ImportGerber(ImportJob& job) {
@@ -171,16 +163,7 @@ bool ImportGerber(ImportJob& job) {
   job.Pipeline.Start(kGerberPostprocessor, job.Path, false);
   const bool read = job.Settings.DrillPads ? ReadGerberHoles(job.Text, options, job.Pipeline)
                                            : ReadGerberTracks(job.Text, options, job.Pipeline);
-  if (!read) {
-    job.Pipeline.Fail(job.Pipeline.Message());
-    job.Message = job.Pipeline.Message();
-    return false;
-  }
-  if (!job.Pipeline.Finish()) {
-    job.Message = job.Pipeline.Message();
-    return false;
-  }
-  return true;
+  return Conclude(job, read, {});
 }
 
 bool ImportNcDrill(ImportJob& job) {
@@ -198,16 +181,7 @@ bool ImportNcDrill(ImportJob& job) {
   options.Pens = job.Area.Pens;
   options.BlankY = job.Area.Settings.BlankY;
   job.Pipeline.Start(kNcDrillPostprocessor, job.Path, false);
-  if (!ReadNcDrill(job.Text, options, job.Pipeline)) {
-    job.Pipeline.Fail(job.Pipeline.Message());
-    job.Message = job.Pipeline.Message();
-    return false;
-  }
-  if (!job.Pipeline.Finish()) {
-    job.Message = job.Pipeline.Message();
-    return false;
-  }
-  return true;
+  return Conclude(job, ReadNcDrill(job.Text, options, job.Pipeline), {});
 }
 
 // The readers by format. A format without a line here fails with "The
