@@ -154,6 +154,9 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view dat
   const fs::path temp = folder / ("." + path.filename().string() + ".tmp" + std::to_string(rd() % 1000000));
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) throw IoError("Unable to write " + path.string());
+  // The new file keeps the permissions of the one it replaces (a settings
+  // file kept private stays private).
+  if (struct stat old{}; ::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
   std::size_t done = 0;
   bool ok = true;
   while (done < data.size()) {

@@ -145,7 +145,7 @@ language::LinkAnswer CsvLog::Poke(const std::string& topic, const std::string& i
     std::filesystem::remove(temporary, ec);
     return {false, {}, "Cannot write " + file.string()};
   }
-  if (Written) Written(topic, row, column, value);
+  if (Written) Written(topic, row, rows[static_cast<std::size_t>(row - 1)]);
   return {true, {}, {}};
 }
 

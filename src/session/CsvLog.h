@@ -30,8 +30,9 @@ class CsvLog : public language::LogLink {
   language::LinkAnswer Poke(const std::string& topic, const std::string& item,
                             const std::string& value) override;
 
-  // A cell written (row, column, value), for the link that publishes rows.
-  std::function<void(const std::string& topic, int row, int column, const std::string& value)> Written;
+  // A cell written: its row (1-based) and that row's cells as they now are,
+  // for the link that publishes rows.
+  std::function<void(const std::string& topic, int row, const std::vector<std::string>& cells)> Written;
 
  private:
   std::function<std::filesystem::path()> m_folder;

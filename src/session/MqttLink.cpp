@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
+#include "core/Errors.h"
 #include "core/IniFile.h"
 
 #ifdef TESKA_HAVE_MOSQUITTO
@@ -26,6 +28,20 @@ MqttSettings ReadMqttSettings(const core::IniFile& ini) {
   s.User = ini.ReadText("Link", "User", "");
   s.Password = ini.ReadText("Link", "Password", "");
   return s;
+}
+
+void WriteMqttSettings(core::IniFile& ini, const MqttSettings& settings) {
+  ini.WriteText("Link", "Host", settings.Host);
+  ini.WriteText("Link", "Port", std::to_string(settings.Port));
+  ini.WriteText("Link", "Prefix", settings.Prefix);
+  ini.WriteText("Link", "User", settings.User);
+  ini.WriteText("Link", "Password", settings.Password);
+  if (settings.Password.empty()) return;
+  std::error_code ec;
+  std::filesystem::permissions(ini.Path(),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::replace, ec);
+  if (ec) throw core::IoError("Unable to protect " + ini.Path().string() + ": " + ec.message());
 }
 
 std::string MqttTopic(const std::string& prefix, const std::string& topic, const std::string& item) {

@@ -25,6 +25,9 @@ struct MqttSettings {
 };
 
 MqttSettings ReadMqttSettings(const core::IniFile& ini);
+// Writes the settings to [Link]. A file that holds a password is made readable
+// by its owner only. Throws core::IoError when the file cannot be written.
+void WriteMqttSettings(core::IniFile& ini, const MqttSettings& settings);
 // <prefix>/<app>/<topic>/<item> of a project's "app|topic" and an item.
 std::string MqttTopic(const std::string& prefix, const std::string& topic, const std::string& item);
 

@@ -138,14 +138,29 @@ Session::Session(SessionServices services, SessionOptions options)
       std::make_unique<LogStatements>(*m_run, *m_logLink, *m_peripherals, m_hardware->Io(), m_services.Clock);
   m_logStatements->Install();
   // The link of teska.ini's [Link]: off (and saying so) without a broker.
-  MqttSettings link = ReadMqttSettings(m_ini);
+  m_broker = ReadMqttSettings(m_ini);
   if (options.LinkBroker) {
-    link.Host = options.LinkBroker->first;
-    link.Port = options.LinkBroker->second;
+    m_broker.Host = options.LinkBroker->first;
+    m_broker.Port = options.LinkBroker->second;
   }
-  m_statusTransport = MakeStatusLinkTransport(link);
+  m_statusTransport = MakeStatusLinkTransport(m_broker);
   m_statusLink =
       std::make_unique<StatusLink>(m_cell->Link, m_run->Tables(), *m_statusTransport, m_services.Prompts);
+  // Each row the log writes goes out on the link too, while it is on: the
+  // row's cells as one CSV line, item "R<row>" of the sheet's topic.
+  m_logLink->Written = [this](const std::string& topic, int row, const std::vector<std::string>& cells) {
+    std::string line = WriteCsv({cells});
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    m_statusLink->Publish(topic, "R" + std::to_string(row), line);
+  };
+}
+
+void Session::SetLinkBroker(const MqttSettings& settings) {
+  WriteMqttSettings(m_ini, settings);
+  m_broker = settings;
+  std::unique_ptr<StatusLinkTransport> transport = MakeStatusLinkTransport(m_broker);
+  m_statusLink->SetTransport(*transport);
+  m_statusTransport = std::move(transport);
 }
 
 // The robot windows point into the robot services, which are declared before

@@ -18,6 +18,7 @@
 #include "language/SubroutineEditor.h"
 #include "robots/RobotProgramEditor.h"
 #include "session/CncWindows.h"
+#include "session/MqttLink.h"
 
 namespace teska::core {
 class Clock;
@@ -118,6 +119,11 @@ class Session {
   TraceLog& Trace() { return *m_trace; }
   // The status link of counters and flags ("InitLink", the 250 ms beat).
   StatusLink& Status() { return *m_statusLink; }
+  // The broker of the link (teska.ini's [Link], or the one the command line
+  // named). Setting it writes [Link] and puts a link to the new broker in
+  // place; the status link's directions are then opened again by the caller.
+  const MqttSettings& LinkBroker() const { return m_broker; }
+  void SetLinkBroker(const MqttSettings& settings);
   // The printer the program prints on.
   core::Printer& Printer() { return m_services.Printer; }
   const TraceLog& Trace() const { return *m_trace; }
@@ -193,6 +199,7 @@ class Session {
   std::unique_ptr<core::SerialPorts> m_noSerialPorts;
   std::unique_ptr<SerialStatements> m_serialStatements;
   std::unique_ptr<LogStatements> m_logStatements;
+  MqttSettings m_broker;
   std::unique_ptr<StatusLinkTransport> m_statusTransport;
   std::unique_ptr<StatusLink> m_statusLink;
 };

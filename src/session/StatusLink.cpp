@@ -72,8 +72,26 @@ void ApplyStatusText(std::string_view text, language::RunTables& tables) {
 
 StatusLink::StatusLink(core::LinkSettings& settings, language::RunTables& tables,
                        StatusLinkTransport& transport, core::Prompts& prompts)
-    : m_settings(settings), m_tables(tables), m_transport(transport), m_prompts(prompts) {
-  m_transport.Changed = [this](const std::string& text) { Incoming(text); };
+    : m_settings(settings), m_tables(tables), m_transport(&transport), m_prompts(prompts) {
+  m_transport->Changed = [this](const std::string& text) { Incoming(text); };
+}
+
+void StatusLink::SetTransport(StatusLinkTransport& transport) {
+  for (int k = 0; k < 2; ++k) {
+    m_transport->Close(k);
+    m_open[k] = false;
+  }
+  m_transport->Changed = nullptr;
+  m_transport = &transport;
+  m_transport->Changed = [this](const std::string& text) { Incoming(text); };
+  m_sent.clear();
+  m_saidOff = false;
+}
+
+bool StatusLink::Publish(const std::string& topic, const std::string& item, const std::string& text) {
+  if (!IsOn() || m_asking) return false;
+  std::string error;
+  return m_transport->Poke(topic, item, text, error);
 }
 
 bool StatusLink::AskAfterFailure(int k, const std::string& error) {
@@ -85,7 +103,7 @@ bool StatusLink::AskAfterFailure(int k, const std::string& error) {
   m_asking = false;
   if (answer == core::Answer::Retry) return true;
   m_settings.Linked[static_cast<std::size_t>(k)] = 0;
-  m_transport.Close(k);
+  m_transport->Close(k);
   m_open[k] = false;
   return false;
 }
@@ -98,7 +116,7 @@ void StatusLink::OpenAll() {
 bool StatusLink::PokeStatus(const std::string& text) {
   for (;;) {
     std::string error;
-    if (m_transport.Poke(m_settings.Topic, ItemOf(m_settings, 0), text, error)) {
+    if (m_transport->Poke(m_settings.Topic, ItemOf(m_settings, 0), text, error)) {
       m_sent = text;
       return true;
     }
@@ -107,11 +125,11 @@ bool StatusLink::PokeStatus(const std::string& text) {
 }
 
 void StatusLink::Open(int k) {
-  m_transport.Close(k);
+  m_transport->Close(k);
   m_open[k] = false;
   if (k == 0) m_sent.clear();
   if (m_settings.Linked[static_cast<std::size_t>(k)] != 1) return;
-  if (!m_transport.SetUp()) {
+  if (!m_transport->SetUp()) {
     // A linked direction with no link to open: said once.
     if (!m_saidOff) m_prompts.Message(kLinkOff);
     m_saidOff = true;
@@ -119,7 +137,7 @@ void StatusLink::Open(int k) {
   }
   for (;;) {
     std::string error;
-    if (m_transport.Open(k, m_settings.Topic, ItemOf(m_settings, k), error)) break;
+    if (m_transport->Open(k, m_settings.Topic, ItemOf(m_settings, k), error)) break;
     if (!AskAfterFailure(k, error)) return;
   }
   m_open[k] = true;
@@ -128,11 +146,11 @@ void StatusLink::Open(int k) {
     return;
   }
   std::string text, error;
-  if (m_transport.Request(m_settings.Topic, ItemOf(m_settings, 1), text, error)) Incoming(text);
+  if (m_transport->Request(m_settings.Topic, ItemOf(m_settings, 1), text, error)) Incoming(text);
 }
 
 void StatusLink::Beat() {
-  if (!m_asking) m_transport.Pump();
+  if (!m_asking) m_transport->Pump();
   // The failure box is answered before the next beat sends anything.
   if (m_asking || !m_open[0] || m_settings.Linked[0] != 1) return;
   const std::string text = StatusText(m_tables);

@@ -80,6 +80,14 @@ class StatusLink {
   void Beat();
   // The incoming item changed.
   void Incoming(const std::string& text);
+  // Another link in place of this one (new broker settings): both directions
+  // are closed and must be opened again.
+  void SetTransport(StatusLinkTransport& transport);
+  // True while a direction is open on the link.
+  bool IsOn() const { return m_open[0] || m_open[1]; }
+  // Publishes a text on the link while it is on; a failure is left to the
+  // status beat to report. False when nothing was sent.
+  bool Publish(const std::string& topic, const std::string& item, const std::string& text);
   // The text of the last failure box, empty while none was shown.
   const std::string& Failure() const { return m_failure; }
   // After counters and flags changed from outside: their status rows.
@@ -92,7 +100,7 @@ class StatusLink {
 
   core::LinkSettings& m_settings;
   language::RunTables& m_tables;
-  StatusLinkTransport& m_transport;
+  StatusLinkTransport* m_transport;
   core::Prompts& m_prompts;
   std::string m_sent;  // the outgoing text box
   bool m_asking = false;

@@ -153,10 +153,19 @@ MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)
   m_service->SetCommandHandler([this](std::string_view word) {
     if (core::SameWord(word, "InitLink")) m_session.Status().OpenAll();
     if (core::SameWord(word, "Link")) {
-      // OK reopens both directions with the new settings.
-      LinkOptionsDialog dialog(m_cell->Link, this);
+      // OK reopens both directions with the new settings (on a new broker
+      // when it changed).
+      session::MqttSettings broker = m_session.LinkBroker();
+      LinkOptionsDialog dialog(m_cell->Link, broker, this);
       if (dialog.exec() == QDialog::Accepted) {
         m_cell->ProjectModified = true;
+        if (dialog.BrokerChanged()) {
+          try {
+            m_session.SetLinkBroker(broker);
+          } catch (const core::IoError& e) {
+            m_prompts.Message(e.what());
+          }
+        }
         m_session.Status().OpenAll();
       }
     }

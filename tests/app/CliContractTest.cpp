@@ -20,6 +20,8 @@
 #include "language/SubroutineEditor.h"
 #include "robots/RobotProgramEditor.h"
 #include "session/DomainWindows.h"
+#include "session/MqttLink.h"
+#include "support/MqttBroker.h"
 #include "support/TempFolder.h"
 
 using namespace teska;
@@ -307,6 +309,48 @@ TEST_F(CliContractTest, DemoRunsToItsEndOnlineAgainstTheSimulatedCell) {
   const CliResult offline = Cli("run --json '" + demo.string() + "'");
   EXPECT_EQ(offline.Code, 0);
   EXPECT_NE(offline.Out.find("\"ticks\": 46,"), std::string::npos) << offline.Out;
+}
+
+TEST_F(CliContractTest, ALinkedRunTakesItsFlagsFromTheBrokerAndPublishesItsStatus) {
+  if (!std::filesystem::exists(teska::testing::kMosquitto)) GTEST_SKIP() << "no mosquitto here";
+  const session::MqttSettings at{"127.0.0.1", teska::testing::FreePort(), "teska", "", ""};
+  auto dashboard = session::MakeStatusLinkTransport(at);
+  if (!dashboard->SetUp()) GTEST_SKIP() << "built without the MQTT client";
+  teska::testing::Broker broker(at.Port);
+  ASSERT_TRUE(broker.Running());
+  {
+    // Main waits until flag 3 is set, which only the link can do.
+    core::HeadlessPrompts prompts(std::cerr);
+    core::Workcell cell({.prompts = &prompts}, session::DomainWindowFactory());
+    cell.NewCell();
+    cell.OperatingLevel = 2;
+    cell.EnsureMainSubroutine();
+    cell.LoadWindow(*cell.CellDefinitionWindow);
+    cell.Link.Topic = "PLANT|Cell7";
+    cell.Link.Items = {"Out", "In", ""};
+    cell.Link.Linked = {1, 1, 0, 0};
+    language::StatementLine wait;
+    wait.Statement = language::StatementIndex(language::Stmt::WaitUntilFlag);
+    wait.Field1 = "3";
+    wait.Field2 = "1";
+    wait.Text = "WAit until Flag 3 Set";
+    dynamic_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[0]).SetLines({wait, {}});
+    core::WriteFileAtomically(folder.File("linked.tsk"), cell::ProjectFiles::WriteProjectBytes(cell));
+  }
+  const std::string linked =
+      "run --link 127.0.0.1:" + std::to_string(at.Port) + " '" + folder.File("linked.tsk").string() + "'";
+  // With the flag set on the broker (counter 1 at 4, flag 3 set) the run ends.
+  std::string error;
+  ASSERT_TRUE(dashboard->Poke("PLANT|Cell7", "In", "4\r0\t0\t-1", error)) << error;
+  const CliResult run = Cli(linked + " --json");
+  EXPECT_EQ(run.Code, 0) << run.Err << run.Out;
+  EXPECT_NE(run.Out.find("\"result\": \"ended\""), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("{\"name\": \"Flag 3\", \"value\": \"Set\"}"), std::string::npos) << run.Out;
+  // The run's status went out retained: counter 1 and flag 3 as they came in.
+  std::string text;
+  ASSERT_TRUE(dashboard->Request("PLANT|Cell7", "Out", text, error)) << error;
+  EXPECT_EQ(text.substr(0, 2), "4\t") << text;
+  EXPECT_NE(text.find("\r0\t0\t-1\t"), std::string::npos) << text;
 }
 
 TEST_F(CliContractTest, SaveWritesCurrentFilesBackByteForByteAndUpgradesOldOnes) {

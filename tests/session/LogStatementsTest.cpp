@@ -8,7 +8,10 @@
 #include <sstream>
 
 #include "session/CsvLog.h"
+#include "session/MqttLink.h"
 #include "session/SessionFixture.h"
+#include "session/StatusLink.h"
+#include "support/MqttBroker.h"
 
 using namespace teska;
 using language::Stmt;
@@ -52,6 +55,57 @@ TEST_F(LogStatementsTest, LogRowsGoIntoTheSheetOfTheTopic) {
   m_prompts.Expect("Cell R8C1 Not Clear");
   SetMain({Line(Stmt::StartLogFile, {"EXCEL|Sheet1", "8"}, "Start Log file to EXCEL|Sheet1  row 8")});
   EXPECT_FALSE(Run().StartRun(false));
+}
+
+TEST_F(LogStatementsTest, EachRowIsPublishedOnTheLinkWhileItIsOnAndTheBrokerSettingsAreKeptPrivate) {
+  if (!std::filesystem::exists(teska::testing::kMosquitto)) GTEST_SKIP() << "no mosquitto here";
+  if (!session::MakeStatusLinkTransport({"127.0.0.1", 1883, "teska", "", ""})->SetUp())
+    GTEST_SKIP() << "built without the MQTT client";
+  teska::testing::Broker broker(teska::testing::FreePort());
+  ASSERT_TRUE(broker.Running());
+  Start("", hardware::UsbBackend::Absent);
+  m_clock.SetToday({5, 3, 2026});
+  m_clock.SetSecondsSinceMidnight(9 * 3600 + 7 * 60 + 2);
+  // A row written while the link is off goes only into the sheet.
+  SetMain({Line(Stmt::StartLogFile, {"EXCEL|Sheet1", "2"}, "Start Log file to EXCEL|Sheet1  row 2"),
+           Line(Stmt::Log, {"1", "3", "4"}, "LOg Counter 3 to column 4")});
+  ASSERT_TRUE(Run().StartRun(false)) << Run().LastCheck().Message;
+  TickUntilEnded();
+
+  const session::MqttSettings settings{"127.0.0.1", broker.Port, "cell7", "", ""};
+  m_session->SetLinkBroker(settings);
+  core::IniFile ini(m_folder.Path() / "teska.ini");
+  EXPECT_EQ(ini.ReadText("Link", "Host", ""), "127.0.0.1");
+  EXPECT_EQ(session::ReadMqttSettings(ini).Port, broker.Port);
+  Cell().Link.Topic = "EXCEL|Status";
+  Cell().Link.Items = {"R1C1", "", ""};
+  Cell().Link.Linked = {1, 0, 0, 0};
+  m_session->Status().OpenAll();
+  ASSERT_TRUE(m_session->Status().IsOn()) << m_session->Status().Failure();
+  SetMain({Line(Stmt::StartLogFile, {"EXCEL|Sheet1", "7"}, "Start Log file to EXCEL|Sheet1  row 7"),
+           Line(Stmt::Log, {"1", "3", "5"}, "LOg Counter 3 to column 5")});
+  ASSERT_TRUE(Run().StartRun(false)) << Run().LastCheck().Message;
+  TickUntilEnded();
+  EXPECT_EQ(Run().LastFailure(), "");
+
+  auto dashboard = session::MakeStatusLinkTransport(settings);
+  std::string text, error;
+  ASSERT_TRUE(dashboard->Request("EXCEL|Sheet1", "R7", text, error)) << error;
+  EXPECT_EQ(text, "05/03/2026,09:07:02,,,0");
+  ASSERT_TRUE(dashboard->Request("EXCEL|Sheet1", "R2", text, error)) << error;
+  EXPECT_EQ(text, "");
+
+  // A password makes the settings file its owner's alone, and stays so when
+  // the file is written again.
+  session::MqttSettings withPassword = settings;
+  withPassword.User = "cell7";
+  withPassword.Password = "s3cret";
+  m_session->SetLinkBroker(withPassword);
+  ini.WriteText("Link", "Prefix", "cell7");
+  const auto perms = std::filesystem::status(ini.Path()).permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
+  EXPECT_EQ(session::ReadMqttSettings(ini).Password, "s3cret");
 }
 
 TEST(CsvLogTest, ASheetIsAFileOfTheFolderNeverAPath) {

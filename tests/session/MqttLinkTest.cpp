@@ -3,15 +3,7 @@
 // examples, the topic names, and a broker that does not answer.
 #include "session/MqttLink.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -19,66 +11,14 @@
 
 #include "core/Workcell.h"
 #include "language/RunTables.h"
+#include "support/MqttBroker.h"
 #include "support/ScriptedPrompts.h"
 
-extern char** environ;
-
 using namespace teska;
+using teska::testing::Broker;
+using teska::testing::FreePort;
 
 namespace {
-
-int FreePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
-// A broker of its own for the test, gone with it.
-class Broker {
- public:
-  explicit Broker(int port) : Port(port) {
-    const std::string p = std::to_string(port);
-    char* args[] = {const_cast<char*>("mosquitto"), const_cast<char*>("-p"), const_cast<char*>(p.c_str()),
-                    nullptr};
-    // Its log stays out of the test's output.
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&m_pid, "/usr/sbin/mosquitto", &quiet, nullptr, args, environ) != 0) m_pid = 0;
-    posix_spawn_file_actions_destroy(&quiet);
-    // Up when it takes a connection.
-    for (int i = 0; i < 100 && m_pid != 0; ++i) {
-      const int s = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      a.sin_port = htons(static_cast<std::uint16_t>(port));
-      const bool up = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-      close(s);
-      if (up) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-  ~Broker() {
-    if (m_pid != 0) {
-      kill(m_pid, SIGTERM);
-      waitpid(m_pid, nullptr, 0);
-    }
-  }
-  bool Running() const { return m_pid != 0; }
-  int Port;
-
- private:
-  pid_t m_pid = 0;
-};
 
 session::MqttSettings At(int port) {
   session::MqttSettings s;

@@ -3,11 +3,14 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -32,10 +35,12 @@ class SelectingEdit : public QLineEdit {
 
 }  // namespace
 
-LinkOptionsDialog::LinkOptionsDialog(core::LinkSettings& settings, QWidget* parent)
+LinkOptionsDialog::LinkOptionsDialog(core::LinkSettings& settings, session::MqttSettings& broker,
+                                     QWidget* parent)
     : QDialog(parent,
               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_settings(settings) {
+      m_settings(settings),
+      m_broker(broker) {
   setObjectName(QStringLiteral("LinkOptions"));
   setWindowTitle(QStringLiteral("Link Options"));
   m_topic = new SelectingEdit(platform::Q(settings.Topic), this);
@@ -53,12 +58,36 @@ LinkOptionsDialog::LinkOptionsDialog(core::LinkSettings& settings, QWidget* pare
   grid->addWidget(m_fromItem, 1, 1);
   grid->addWidget(m_to, 2, 0);
   grid->addWidget(m_toItem, 2, 1);
+  // The broker: where the link goes. Several cells share one broker, each
+  // under its own prefix.
+  auto* brokerPage = new QWidget(this);
+  auto* form = new QFormLayout(brokerPage);
+  m_host = new SelectingEdit(platform::Q(broker.Host), brokerPage);
+  m_host->setPlaceholderText(QStringLiteral("none: the link is off"));
+  m_port = new QSpinBox(brokerPage);
+  m_port->setRange(1, 65535);
+  m_port->setValue(broker.Port);
+  m_prefix = new SelectingEdit(platform::Q(broker.Prefix), brokerPage);
+  m_user = new SelectingEdit(platform::Q(broker.User), brokerPage);
+  m_password = new QLineEdit(platform::Q(broker.Password), brokerPage);
+  m_password->setEchoMode(QLineEdit::Password);
+  form->addRow(QStringLiteral("&Host"), m_host);
+  form->addRow(QStringLiteral("P&ort"), m_port);
+  form->addRow(QStringLiteral("&Prefix"), m_prefix);
+  form->addRow(QStringLiteral("&User"), m_user);
+  form->addRow(QStringLiteral("Pass&word"), m_password);
+  auto* linkPage = new QWidget(this);
+  auto* linkLayout = new QVBoxLayout(linkPage);
+  linkLayout->addWidget(frame);
+  m_pages = new QTabWidget(this);
+  m_pages->addTab(linkPage, QStringLiteral("&Link"));
+  m_pages->addTab(brokerPage, QStringLiteral("&Broker"));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Ok)->setDefault(true);
   connect(buttons, &QDialogButtonBox::accepted, this, &LinkOptionsDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &LinkOptionsDialog::reject);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(frame);
+  layout->addWidget(m_pages);
   layout->addWidget(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -69,6 +98,17 @@ void LinkOptionsDialog::accept() {
   m_settings.Items[1] = m_toItem->text().toStdString();
   m_settings.Linked[0] = m_from->isChecked() ? 1 : 0;
   m_settings.Linked[1] = m_to->isChecked() ? 1 : 0;
+  session::MqttSettings broker;
+  broker.Host = m_host->text().trimmed().toStdString();
+  broker.Port = m_port->value();
+  broker.Prefix = m_prefix->text().trimmed().toStdString();
+  if (broker.Prefix.empty()) broker.Prefix = "teska";
+  broker.User = m_user->text().toStdString();
+  broker.Password = m_password->text().toStdString();
+  m_brokerChanged = broker.Host != m_broker.Host || broker.Port != m_broker.Port ||
+                    broker.Prefix != m_broker.Prefix || broker.User != m_broker.User ||
+                    broker.Password != m_broker.Password;
+  m_broker = broker;
   QDialog::accept();
 }
 
