@@ -86,7 +86,7 @@ bool RobotControl::TickIfDue() {
 
 void RobotControl::Tick() {
   const std::int16_t device = Device();
-  if (device < 0) return;
+  if (device < 0 || m_editor.TimerStopped) return;
   m_lastTickMs = NowMs();
   m_ticked = true;
   ++m_ticks;
@@ -137,6 +137,10 @@ void RobotControl::Tick() {
     if (RunState() != 0) Execute();
   } else if (mode >= teach::kLeadByNose && mode <= teach::kSimulatorCombined) {
     FollowArm();
+  } else if (mode == teach::kBrisquel || mode == teach::kBrisquelCombined) {
+    // A recording takes the pendant's position on every tick; the tick that
+    // finds the buffer full closes the recording window.
+    if (!m_editor.Recording().Record(m_editor.Status)) m_editor.CloseRecording();
   }
 
   // 6. Caption (and the jam and zeroing dialogs).

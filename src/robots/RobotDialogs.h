@@ -239,6 +239,11 @@ class RobotDialogs {
   virtual void OpenZeroingDialog(RobotProgramEditor& robot) = 0;
   // Zeroing of an arm that is no Osprane.
   virtual void OpenKelvarnZeroingDialog(RobotProgramEditor& robot) = 0;
+  // Shows the robot's recording window ("Brisquel"), modally for the user;
+  // the robot window's timer keeps running under it. Its button calls the
+  // robot's PressRecordingButton; it closes itself once the robot's recording
+  // is no longer set up or running.
+  virtual void OpenRecording(RobotProgramEditor& /*robot*/) {}
   // The device windows' timers stop while the go-online procedure runs.
   virtual void SuspendDeviceTimers(bool /*suspended*/) {}
 };

@@ -14,6 +14,7 @@
 #include "core/Workcell.h"
 #include "hardware/IoLayer.h"
 #include "robots/RobotControl.h"
+#include "robots/RobotDialogs.h"
 #include "robots/RobotSection.h"
 
 namespace teska::robots {
@@ -317,7 +318,43 @@ void RobotProgramEditor::RunCommand(std::string_view word) {
     if (m_control) m_control->GoOnline();
   } else if (SameWord(word, "NewPos")) {
     NewPositionRequested = true;
+  } else if (SameWord(word, "InitTele")) {
+    TimerStopped = true;
+    m_recording.SetUp();
+    if (m_services && m_services->Dialogs) m_services->Dialogs->OpenRecording(*this);
+  } else if (SameWord(word, "EndTele")) {
+    AppendRecording();
+    TimerStopped = false;
   }
+}
+
+void RobotProgramEditor::PressRecordingButton() {
+  if (m_recording.Press()) {
+    TimerStopped = false;
+  } else if (m_recording.Current() != TeachRecording::State::Idle) {
+    CloseRecording();
+  }
+}
+
+void RobotProgramEditor::CloseRecording() {
+  if (m_recording.Current() == TeachRecording::State::Idle) return;
+  TimerStopped = true;
+  m_recording.Close();
+  SetTeachMode(teach::kKeyboard);
+  RunCommand("EndTele");
+}
+
+void RobotProgramEditor::AppendRecording() {
+  if (m_recording.Count() == 0) return;
+  int number = 1;
+  for (const RobotLine& line : m_lines) {
+    if (line.label.find("Tele_") != std::string::npos) ++number;
+  }
+  const std::int16_t speed = CurrentLineValues().values[8];
+  std::vector<RobotLine> recorded = RecordedLines(m_recording, number, speed);
+  m_lines.insert(m_lines.end(), std::make_move_iterator(recorded.begin()),
+                 std::make_move_iterator(recorded.end()));
+  MarkModified();
 }
 
 void RobotProgramEditor::LoadSection(core::BinaryReader& in) {

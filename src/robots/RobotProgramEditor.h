@@ -18,6 +18,7 @@
 #include "hardware/RobotStatus.h"
 #include "robots/RobotColumns.h"
 #include "robots/RobotLine.h"
+#include "robots/TeachRecording.h"
 
 namespace teska::core {
 class Clock;
@@ -161,9 +162,24 @@ class RobotProgramEditor : public core::WindowModel {
   void DiscardPublished() { m_published.reset(); }
   const std::optional<std::vector<RobotLine>>& Published() const { return m_published; }
 
+  // --- Recording ---------------------------------------------------------------
+  // The Brisquel recording of this window; the timer of the window is stopped
+  // while its recording window waits for the first press.
+  TeachRecording& Recording() { return m_recording; }
+  const TeachRecording& Recording() const { return m_recording; }
+  bool TimerStopped = false;
+  // The recording window's button: starts the recording (the timer runs) or
+  // ends it.
+  void PressRecordingButton();
+  // The recording window closes (its button, a full buffer): the timer stops,
+  // Keyboard teaching, and "EndTele" to this window, which appends what was
+  // recorded to the program (its first line labelled "Tele_<n>", so that a run
+  // plays it back) and starts the timer again.
+  void CloseRecording();
+
   // --- Commands --------------------------------------------------------------
   // "Load", "Save", "Copy", "inverse", "Send", "Insert", "Delete", "Clear",
-  // "Print", "WritePrint", "Online" and "NewPos".
+  // "Print", "WritePrint", "Online", "NewPos", "InitTele" and "EndTele".
   void RunCommand(std::string_view word) override;
   // Reads a section; the program is replaced only when the whole section was
   // read, so a damaged one throws core::FileFormatError and changes nothing.
@@ -207,6 +223,7 @@ class RobotProgramEditor : public core::WindowModel {
  private:
   void RebuildFeedback();
   void StartingLine();
+  void AppendRecording();
 
   const RobotWindowServices* m_services;
   std::unique_ptr<RobotControl> m_control;
@@ -217,6 +234,7 @@ class RobotProgramEditor : public core::WindowModel {
   std::array<double, 8> m_feedback{};
   std::string m_feedbackTime;
   std::optional<std::vector<RobotLine>> m_published;
+  TeachRecording m_recording;
 };
 
 // Makes the factory create a RobotProgramEditor for every robot window; the

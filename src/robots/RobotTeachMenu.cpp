@@ -53,8 +53,11 @@ void TeachModeMenu::Opening() {
       if (i != kSeparator) m_items[static_cast<std::size_t>(i)].Enabled = false;
     }
   }
-  // Nothing offers Lead by Nose or a Brisquel recording.
-  for (const Item i : {LeadByNose, Brisquel, BrisquelCombined}) m_items[i].Enabled = false;
+  // Nothing offers Lead by Nose. A recording needs what the Simulator needs:
+  // the robot online with the teach pendant.
+  m_items[LeadByNose].Enabled = false;
+  m_items[Brisquel].Enabled = m_items[Simulator].Enabled;
+  m_items[BrisquelCombined].Enabled = m_items[SimulatorCombined].Enabled;
 }
 
 void TeachModeMenu::Select(int item) {

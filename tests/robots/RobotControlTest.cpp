@@ -42,6 +42,8 @@ class RecordingDialogs : public RobotDialogs {
     if (KeepZeroingDialog) Zeroing = std::make_unique<OspraneZeroingDialog>(robot);
   }
   void OpenKelvarnZeroingDialog(RobotProgramEditor&) override { ++KelvarnZeroings; }
+  void OpenRecording(RobotProgramEditor&) override { ++Recordings; }
+  int Recordings = 0;
   bool KeepZeroingDialog = false;
   std::unique_ptr<OspraneZeroingDialog> Zeroing;
   int KelvarnZeroings = 0;
@@ -669,8 +671,8 @@ TEST_F(RobotControlTest, TeachModeMenuItemsFollowTheConnectionAndTheTeachPendant
   Osprane().SetPendantChannel(1, 200);
   Tick(*m_osprane, 2);
   menu.Opening();
-  EXPECT_EQ(EnabledItems(menu), (std::vector<int>{M::Keyboard, M::Pendant, M::Simulator}))
-      << "Simulator (Combined), once disabled, stays so";
+  EXPECT_EQ(EnabledItems(menu), (std::vector<int>{M::Keyboard, M::Pendant, M::Simulator, M::Brisquel}))
+      << "Simulator (Combined), once disabled, stays so; a recording goes with the Simulator";
 }
 
 TEST_F(RobotControlTest, ChoosingATeachModeSetsItForTheLayerAndAJamLeavesTheTick) {
@@ -687,7 +689,7 @@ TEST_F(RobotControlTest, ChoosingATeachModeSetsItForTheLayerAndAJamLeavesTheTick
   EXPECT_EQ(m_osprane->Status[hardware::status::kMode], teach::kSimulator) << "the layer runs the mode";
   EXPECT_TRUE(menu.At(M::Simulator).Checked);
   EXPECT_FALSE(menu.At(M::Keyboard).Checked);
-  menu.Select(M::Brisquel);  // never enabled
+  menu.Select(M::LeadByNose);  // never enabled
   EXPECT_EQ(m_osprane->Record()->TeachMode, teach::kSimulator);
 
   m_osprane->Record()->TeachMode = teach::kJammed;
@@ -697,6 +699,67 @@ TEST_F(RobotControlTest, ChoosingATeachModeSetsItForTheLayerAndAJamLeavesTheTick
   menu.Refresh();
   EXPECT_TRUE(menu.At(M::Keyboard).Checked);
   EXPECT_FALSE(menu.At(M::Simulator).Checked);
+}
+
+TEST_F(RobotControlTest, ARecordingTakesThePendantOnEveryTickAndIsSavedAsLinesThatReadBack) {
+  using M = TeachModeMenu;
+  StartOnlineCell();
+  Osprane().SetPendantChannel(1, 200);
+  Tick(*m_osprane, 2);
+  const int linesBefore = m_osprane->LineCount();
+  TeachModeMenu menu(*m_osprane);
+  menu.Opening();
+  menu.Select(M::Brisquel);
+  EXPECT_EQ(m_dialogs.Recordings, 1);
+  EXPECT_EQ(m_osprane->Record()->TeachMode, teach::kBrisquel);
+  EXPECT_EQ(m_osprane->Status[hardware::status::kMode], teach::kSimulator) << "the layer records in mode 5";
+  EXPECT_EQ(m_osprane->Recording().ButtonCaption(), "&Start Recording");
+  // Until the button is pressed the window's timer is stopped.
+  Tick(*m_osprane, 3);
+  EXPECT_EQ(m_osprane->Recording().Count(), 0);
+
+  m_osprane->PressRecordingButton();
+  EXPECT_EQ(m_osprane->Recording().ButtonCaption(), "&Stop Recording");
+  std::vector<std::int16_t> shoulder;
+  for (int value : {1000, 1400, 1800, 2200, 2600}) {
+    Osprane().SetPendantChannel(1, value);
+    Tick(*m_osprane);
+    shoulder.push_back(m_osprane->Recording().Entry(m_osprane->Recording().Count() - 1)[1]);
+  }
+  EXPECT_EQ(m_osprane->Record()->TeachMode, teach::kBrisquel) << "the reported mode does not replace it";
+  m_osprane->PressRecordingButton();
+  EXPECT_EQ(m_osprane->Recording().Current(), TeachRecording::State::Idle);
+  EXPECT_EQ(m_osprane->Record()->TeachMode, teach::kKeyboard);
+  EXPECT_FALSE(m_osprane->TimerStopped);
+  ASSERT_EQ(m_osprane->LineCount(), linesBefore + 5);
+  EXPECT_EQ(m_osprane->Line(linesBefore + 1).label, "Tele_1");
+  EXPECT_EQ(m_osprane->Line(linesBefore + 2).label, "");
+  EXPECT_LT(shoulder.front(), shoulder.back()) << "the pendant moved the shoulder";
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(m_osprane->Line(linesBefore + 1 + i).values[1], shoulder[i]);
+
+  core::BinaryWriter out;
+  m_osprane->SaveSection(out);
+  RobotProgramEditor copy;
+  core::BinaryReader in(out.Data(), "arm");
+  copy.LoadSection(in);
+  EXPECT_EQ(copy.Lines(), m_osprane->Lines());
+}
+
+TEST_F(RobotControlTest, ARecordingNeverStoppedEndsByItselfWithAFullBuffer) {
+  StartOnlineCell();
+  Osprane().SetPendantChannel(1, 200);
+  Tick(*m_osprane, 2);
+  m_osprane->SetTeachMode(teach::kBrisquel);
+  m_osprane->RunCommand("InitTele");
+  m_osprane->PressRecordingButton();
+  int ticks = 0;
+  while (m_osprane->Recording().Current() != TeachRecording::State::Idle && ticks < 40000) {
+    m_osprane->Control()->Tick();
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, TeachRecording::kMaxRecorded + 1);
+  EXPECT_EQ(m_osprane->Recording().Count(), TeachRecording::kMaxRecorded);
+  EXPECT_EQ(m_osprane->Record()->TeachMode, teach::kKeyboard);
 }
 
 }  // namespace

@@ -192,6 +192,36 @@ void QtRobotDialogs::OpenJogDialog(robots::RobotProgramEditor& robot, bool jam) 
   });
 }
 
+void QtRobotDialogs::OpenRecording(robots::RobotProgramEditor& robot) {
+  QPointer<QWidget> parent = m_parent;
+  QTimer::singleShot(0, parent, [parent, &robot] {
+    // Fixed border, no control box: only the button ends it.
+    QDialog dialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                               Qt::WindowTitleHint);
+    dialog.setObjectName(QStringLiteral("RobotDialogRecording"));
+    dialog.setWindowTitle(QStringLiteral("Brisquel"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* button = new QPushButton(Q(std::string(robot.Recording().ButtonCaption())), &dialog);
+    button->setObjectName(QStringLiteral("RecordingButton"));
+    button->setDefault(true);
+    layout->addWidget(button);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    QObject::connect(button, &QPushButton::clicked, &dialog, [&robot, button] {
+      robot.PressRecordingButton();
+      button->setText(Q(std::string(robot.Recording().ButtonCaption())));
+    });
+    // The robot's tick closes the recording when the buffer is full.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &dialog, [&robot, &dialog] {
+      if (robot.Recording().Current() == robots::TeachRecording::State::Idle) dialog.accept();
+    });
+    watch.start(50);
+    // Escape ends it as the button would, so the window's timer never stays stopped.
+    QObject::connect(&dialog, &QDialog::rejected, &dialog, [&robot] { robot.CloseRecording(); });
+    dialog.exec();
+  });
+}
+
 void QtRobotDialogs::OpenKelvarnZeroingDialog(robots::RobotProgramEditor& robot) {
   QPointer<QWidget> parent = m_parent;
   QTimer::singleShot(0, parent, [parent, &robot] {

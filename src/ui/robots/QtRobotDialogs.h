@@ -1,6 +1,7 @@
 // The robot dialogs on the desktop: Manual Control (five sliders, an arrow at
 // the current line's value above each), the arm-jam and the zeroing dialogs
-// with their jog buttons that drive an axis only while pressed.
+// with their jog buttons that drive an axis only while pressed, and the
+// recording window with its one button.
 #pragma once
 
 #include <QPointer>
@@ -24,6 +25,7 @@ class QtRobotDialogs : public robots::RobotDialogs {
   void OpenJamDialog(robots::RobotProgramEditor& robot) override;
   void OpenZeroingDialog(robots::RobotProgramEditor& robot) override;
   void OpenKelvarnZeroingDialog(robots::RobotProgramEditor& robot) override;
+  void OpenRecording(robots::RobotProgramEditor& robot) override;
   // The program was started with "/b": the zeroing dialog shows its Options menu.
   bool ServiceMenus = false;
 
