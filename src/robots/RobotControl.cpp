@@ -11,6 +11,7 @@
 #include "core/Workcell.h"
 #include "hardware/IoLayer.h"
 #include "robots/RobotDialogs.h"
+#include "robots/RobotLinks.h"
 #include "robots/RobotProgramEditor.h"
 
 namespace teska::robots {
@@ -146,8 +147,14 @@ void RobotControl::Tick() {
   // 6. Caption (and the jam and zeroing dialogs).
   UpdateCaption();
 
-  // 7. Feedback.
-  m_editor.RefreshFeedback(TimeOfDay(m_services.Clock->SecondsSinceMidnight()));
+  // 7. Feedback; link 2 sends the position when it changed, link 0 the
+  // Transmit rows when they did.
+  const bool moved = m_editor.RefreshFeedback(TimeOfDay(m_services.Clock->SecondsSinceMidnight()));
+  if (RobotLinks* links = m_editor.Links()) {
+    if (m_ticks == 1) links->OpenAll();
+    if (moved) links->ServiceNow();
+    links->ServiceGrid();
+  }
 
   // 8. The commanded position.
   Io().SendRobotTargets(device, m_editor.Status);
@@ -158,6 +165,7 @@ void RobotControl::Tick() {
     m_editor.NewPositionRequested = false;
     m_editor.RecomputeLimits();
     m_editor.SendCommanded();
+    if (RobotLinks* links = m_editor.Links()) links->OpenAll();
   }
 }
 
@@ -422,6 +430,7 @@ void RobotControl::GoOnline() {
   }
   m_storedConnection = Io().ChannelAt(device).Record[st::kConnection];
   if (m_services.Dialogs) m_services.Dialogs->SuspendDeviceTimers(false);
+  if (Connection() != conn::kNotConnected && m_editor.Links()) m_editor.Links()->OpenAll();
 }
 
 void RobotControl::SetOffline() {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 namespace teska::core {
+struct LinkSettings;
 class Prompts;
 class Workcell;
 }  // namespace teska::core
@@ -244,6 +245,11 @@ class RobotDialogs {
   // robot's PressRecordingButton; it closes itself once the robot's recording
   // is no longer set up or running.
   virtual void OpenRecording(RobotProgramEditor& /*robot*/) {}
+  // The robot's "Link Options": true when OK stored the settings, false when
+  // they are as they were.
+  virtual bool EditLinkOptions(RobotProgramEditor& /*robot*/, core::LinkSettings& /*settings*/) {
+    return false;
+  }
   // The device windows' timers stop while the go-online procedure runs.
   virtual void SuspendDeviceTimers(bool /*suspended*/) {}
 };

@@ -15,6 +15,7 @@
 #include "hardware/IoLayer.h"
 #include "robots/RobotControl.h"
 #include "robots/RobotDialogs.h"
+#include "robots/RobotLinks.h"
 #include "robots/RobotSection.h"
 
 namespace teska::robots {
@@ -318,6 +319,11 @@ void RobotProgramEditor::RunCommand(std::string_view word) {
     if (m_control) m_control->GoOnline();
   } else if (SameWord(word, "NewPos")) {
     NewPositionRequested = true;
+  } else if (SameWord(word, "Link")) {
+    core::DeviceRecord* record = Record();
+    if (record && m_links && m_services && m_services->Dialogs &&
+        m_services->Dialogs->EditLinkOptions(*this, record->Link))
+      m_links->OpenAll();
   } else if (SameWord(word, "InitTele")) {
     TimerStopped = true;
     m_recording.SetUp();
@@ -382,6 +388,10 @@ void RobotProgramEditor::OnLoad() {
   }
   if (m_services && m_services->Io && m_services->Clock)
     m_control = std::make_unique<RobotControl>(*this, *m_services);
+  if (m_services && !m_links) {
+    m_links = std::make_unique<RobotLinks>(*this, m_services->MakeLink ? m_services->MakeLink() : nullptr,
+                                           Cell() ? Cell()->Services().prompts : nullptr);
+  }
   // The I/O layer learns the robot's teach mode, which lets it drive the arm.
   if (const core::DeviceRecord* record = Record(); record && record->Free == 0)
     SetTeachMode(record->TeachMode);
@@ -435,6 +445,7 @@ void RobotProgramEditor::StartingLine() {
 void RobotProgramEditor::OnUnload() {
   if (m_control) m_control->StopJog(JogStop::Offline);
   m_control.reset();
+  m_links.reset();
   m_lines.assign(1, RobotLine{});
   m_currentLine = 1;
   m_currentColumn = 1;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "core/BinaryIo.h"
+#include "core/LinkTransport.h"
 #include "core/WindowModel.h"
 #include "hardware/RobotStatus.h"
 #include "robots/RobotColumns.h"
@@ -38,6 +40,7 @@ namespace teska::robots {
 
 class RobotControl;
 class RobotDialogs;
+class RobotLinks;
 
 // Teach mode codes of a robot's `TeachMode`.
 namespace teach {
@@ -77,6 +80,8 @@ struct RobotWindowServices {
   core::KeystrokeSink* Keystrokes = nullptr;
   // teska.ini, where the Kelvarn zeroing directions are kept.
   core::IniFile* Ini = nullptr;
+  // Each window's own link to other programs (unset: the window has none).
+  std::function<std::unique_ptr<core::LinkTransport>()> MakeLink;
 };
 
 class RobotProgramEditor : public core::WindowModel {
@@ -179,7 +184,8 @@ class RobotProgramEditor : public core::WindowModel {
 
   // --- Commands --------------------------------------------------------------
   // "Load", "Save", "Copy", "inverse", "Send", "Insert", "Delete", "Clear",
-  // "Print", "WritePrint", "Online", "NewPos", "InitTele" and "EndTele".
+  // "Print", "WritePrint", "Online", "NewPos", "InitTele", "EndTele" and
+  // "Link" (the link options; OK opens the three links again).
   void RunCommand(std::string_view word) override;
   // Reads a section; the program is replaced only when the whole section was
   // read, so a damaged one throws core::FileFormatError and changes nothing.
@@ -191,6 +197,8 @@ class RobotProgramEditor : public core::WindowModel {
 
   // The online control of the arm; null for a window without services or for
   // a robot kind the window does not serve.
+  // The window's links to other programs; null without services.
+  RobotLinks* Links() { return m_links.get(); }
   RobotControl* Control() { return m_control.get(); }
   const RobotControl* Control() const { return m_control.get(); }
   const RobotWindowServices* Services() const { return m_services; }
@@ -227,6 +235,7 @@ class RobotProgramEditor : public core::WindowModel {
 
   const RobotWindowServices* m_services;
   std::unique_ptr<RobotControl> m_control;
+  std::unique_ptr<RobotLinks> m_links;
   std::vector<RobotLine> m_lines;
   int m_currentLine = 1;
   int m_currentColumn = 1;

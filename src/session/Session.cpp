@@ -59,6 +59,8 @@ Session::Session(SessionServices services, SessionOptions options)
   m_robotServices.Printer = &m_services.Printer;
   m_robotServices.Keystrokes = &m_services.Keystrokes;
   m_robotServices.Ini = &m_ini;
+  // Each robot window's links go to the broker of the moment.
+  m_robotServices.MakeLink = [this] { return MakeStatusLinkTransport(m_broker); };
   m_headlessRobotDialogs = std::make_unique<robots::HeadlessRobotDialogs>(m_services.Prompts);
   m_robotServices.Dialogs = m_headlessRobotDialogs.get();
 

@@ -50,7 +50,6 @@ class CsvLog;
 class LogStatements;
 class SerialStatements;
 class StatusLink;
-class StatusLinkTransport;
 class TraceFileOnDisk;
 class TraceLog;
 class Peripherals;

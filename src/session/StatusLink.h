@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/LinkTransport.h"
+
 namespace teska::core {
 class Prompts;
 struct LinkSettings;
@@ -26,28 +28,7 @@ std::string StatusText(const language::RunTables& tables);
 // numbers 99 and above ignored, counters held to the 16-bit range.
 void ApplyStatusText(std::string_view text, language::RunTables& tables);
 
-// The link as the status link uses it.
-class StatusLinkTransport {
- public:
-  virtual ~StatusLinkTransport() = default;
-  // Opens direction k (0 outgoing, 1 incoming) on topic and item; false with
-  // the reason.
-  virtual bool Open(int k, const std::string& topic, const std::string& item, std::string& error) = 0;
-  virtual void Close(int k) = 0;
-  // Outgoing: sends the text.
-  virtual bool Poke(const std::string& topic, const std::string& item, const std::string& text,
-                    std::string& error) = 0;
-  // Incoming: the item's current text, once.
-  virtual bool Request(const std::string& topic, const std::string& item, std::string& text,
-                       std::string& error) = 0;
-  // Incoming: called with each new text of the item.
-  std::function<void(const std::string& text)> Changed;
-  // False when no link is set up at all: the link is off, which is said once,
-  // rather than failing each time.
-  virtual bool SetUp() const { return true; }
-  // Lets the link deliver what has arrived (the beat calls it).
-  virtual void Pump() {}
-};
+using StatusLinkTransport = core::LinkTransport;
 
 // No link set up in this program.
 class NoStatusLink : public StatusLinkTransport {

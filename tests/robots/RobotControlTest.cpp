@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/Workcell.h"
 #include "hardware/HardwareFixture.h"
 #include "robots/RobotDialogs.h"
+#include "robots/RobotLinks.h"
 #include "robots/RobotProgramEditor.h"
 #include "robots/RobotTeachMenu.h"
 #include "support/TempFolder.h"
@@ -59,12 +61,41 @@ class CountingStops : public RobotRunLink {
   int Stops = 0;
 };
 
+// A link that keeps what was poked on it and fails while told to.
+class FakeLink : public core::LinkTransport {
+ public:
+  struct Sent {
+    std::string Item;
+    std::string Text;
+  };
+  bool Open(int, const std::string&, const std::string& item, std::string& error) override {
+    ++Opens;
+    if (FailOpen.count(item) != 0) return (error = "refused", false);
+    return true;
+  }
+  void Close(int) override {}
+  bool Poke(const std::string&, const std::string& item, const std::string& text,
+            std::string& error) override {
+    if (FailPoke) {
+      FailPoke = false;
+      return (error = "lost", false);
+    }
+    Pokes.push_back({item, text});
+    return true;
+  }
+  bool Request(const std::string&, const std::string&, std::string&, std::string&) override { return true; }
+  std::set<std::string> FailOpen;
+  bool FailPoke = false;
+  int Opens = 0;
+  std::vector<Sent> Pokes;
+};
+
 // A workcell whose robot windows drive their arms through the I/O layer of
 // the hardware fixture, on a fake clock that moves 200 ms a tick.
 class RobotControlTest : public teska::testing::HardwareTest {
  protected:
   RobotControlTest()
-      : m_services{&m_io, &m_time, &m_dialogs, &m_stops, nullptr, nullptr},
+      : m_services{&m_io, &m_time, &m_dialogs, &m_stops, nullptr, nullptr, nullptr, {}},
         m_cell({&m_prompts, nullptr, nullptr, &m_io, nullptr}, Factory(&m_services)) {
     m_io.AttachWorkcell(&m_cell);
   }
@@ -760,6 +791,94 @@ TEST_F(RobotControlTest, ARecordingNeverStoppedEndsByItselfWithAFullBuffer) {
   EXPECT_EQ(ticks, TeachRecording::kMaxRecorded + 1);
   EXPECT_EQ(m_osprane->Recording().Count(), TeachRecording::kMaxRecorded);
   EXPECT_EQ(m_osprane->Record()->TeachMode, teach::kKeyboard);
+}
+
+TEST_F(RobotControlTest, TheLinksSendTheTransmitRowsAndThePositionOnlyWhenTheyChange) {
+  // Each window gets its own link; the Osprane's is kept to look at.
+  FakeLink* link = nullptr;
+  m_services.MakeLink = [&link] {
+    auto made = std::make_unique<FakeLink>();
+    link = made.get();
+    return made;
+  };
+  StartOnlineCell();
+  ASSERT_NE(link, nullptr);
+  m_osprane->SetLines({L("1", 10), L("2", 20), L("3", 30), L("4", 40)});
+  core::LinkSettings& settings = m_osprane->Record()->Link;
+  settings.Topic = "SHEET|Robot";
+  settings.Items = {"Grid", "In", "Now"};
+  settings.Linked = {1, 0, 1, 0};
+  settings.FirstRow = {2, 0};
+  settings.LastRow = {3, 0};
+  m_osprane->Links()->OpenAll();
+  ASSERT_GE(link->Pokes.size(), 2U);
+  EXPECT_EQ(link->Pokes[0].Item, "Grid");
+  const std::string grid = link->Pokes[0].Text;
+  EXPECT_EQ(grid.substr(0, 3), "20\t");
+  EXPECT_EQ(std::count(grid.begin(), grid.end(), '\n'), 2) << "rows 2 and 3, each ended by CR LF";
+  EXPECT_EQ(grid.substr(grid.size() - 2), "\r\n");
+  EXPECT_EQ(link->Pokes[1].Item, "Now");
+  EXPECT_EQ(std::count(link->Pokes[1].Text.begin(), link->Pokes[1].Text.end(), '\t'), 9);
+
+  // The arm at rest and the program as it was: nothing more goes out.
+  Tick(*m_osprane, 40);
+  const std::size_t settled = link->Pokes.size();
+  Tick(*m_osprane, 5);
+  EXPECT_EQ(link->Pokes.size(), settled);
+  // An edit of a Transmit row goes out once; the rows beyond the program are
+  // never asked for.
+  m_osprane->SelectCell(3, 1);
+  m_osprane->SetCurrentValue(33);
+  settings.LastRow[0] = 99;
+  Tick(*m_osprane, 3);
+  const auto lastGrid = [&link] {
+    std::string text;
+    for (const auto& p : link->Pokes)
+      if (p.Item == "Grid") text = p.Text;
+    return text;
+  };
+  EXPECT_NE(lastGrid().find("\r\n33\t"), std::string::npos) << lastGrid();
+  const std::string sent = lastGrid();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), '\n'), 3);
+
+  // A poke that fails opens the link again and sends the text.
+  link->FailPoke = true;
+  m_osprane->SelectCell(2, 1);
+  m_osprane->SetCurrentValue(22);
+  const int opens = link->Opens;
+  Tick(*m_osprane);
+  EXPECT_EQ(link->Opens, opens + 1);
+  EXPECT_EQ(lastGrid().substr(0, 3), "22\t");
+}
+
+TEST_F(RobotControlTest, ACancelledLinkFailureSwitchesTheLinkOffAndKeepsTheRestOfTheOpeningQuiet) {
+  FakeLink* link = nullptr;
+  m_services.MakeLink = [&link] {
+    auto made = std::make_unique<FakeLink>();
+    link = made.get();
+    return made;
+  };
+  StartOnlineCell();
+  core::LinkSettings& settings = m_osprane->Record()->Link;
+  settings.Topic = "SHEET|Robot";
+  settings.Items = {"Grid", "In", "Now"};
+  settings.Linked = {1, 1, 1, 0};
+  settings.FirstRow = {1, 1};
+  settings.LastRow = {1, 1};
+  link->FailOpen = {"Grid", "Now"};
+  m_prompts.Expect(
+      "DDE message (Grid data from Teska) failed\rCheck linked program is running\r\rSHEET|Robot\rGrid\r",
+      core::Answer::Retry);
+  m_prompts.Expect(
+      "DDE message (Grid data from Teska) failed\rCheck linked program is running\r\rSHEET|Robot\rGrid\r",
+      core::Answer::Cancel);
+  m_osprane->Links()->OpenAll();
+  EXPECT_TRUE(m_prompts.Done());
+  EXPECT_EQ(settings.Linked[0], 0) << "the options show Grid data from Teska unticked";
+  EXPECT_EQ(settings.Linked[1], 1);
+  EXPECT_EQ(settings.Linked[2], 0) << "link 2 failed too, without a message";
+  EXPECT_TRUE(m_osprane->Links()->IsOpen(1));
+  EXPECT_TRUE(link->Pokes.empty());
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 // names that are file names only.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "session/CsvLog.h"
 #include "session/MqttLink.h"
@@ -88,11 +90,16 @@ TEST_F(LogStatementsTest, EachRowIsPublishedOnTheLinkWhileItIsOnAndTheBrokerSett
   TickUntilEnded();
   EXPECT_EQ(Run().LastFailure(), "");
 
-  auto dashboard = session::MakeStatusLinkTransport(settings);
+  // The broker takes the row's last publication in its own time.
   std::string text, error;
-  ASSERT_TRUE(dashboard->Request("EXCEL|Sheet1", "R7", text, error)) << error;
+  for (int attempt = 0; attempt < 20 && text != "05/03/2026,09:07:02,,,0"; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(session::MakeStatusLinkTransport(settings)->Request("EXCEL|Sheet1", "R7", text, error))
+        << error;
+  }
   EXPECT_EQ(text, "05/03/2026,09:07:02,,,0");
-  ASSERT_TRUE(dashboard->Request("EXCEL|Sheet1", "R2", text, error)) << error;
+  ASSERT_TRUE(session::MakeStatusLinkTransport(settings)->Request("EXCEL|Sheet1", "R2", text, error))
+      << error;
   EXPECT_EQ(text, "");
 
   // A password makes the settings file its owner's alone, and stays so when

@@ -21,6 +21,7 @@
 #include "robots/RobotControl.h"
 #include "robots/RobotDialogs.h"
 #include "robots/RobotProgramEditor.h"
+#include "ui/robots/RobotLinkOptionsDialog.h"
 
 namespace teska::ui {
 
@@ -190,6 +191,11 @@ void QtRobotDialogs::OpenJogDialog(robots::RobotProgramEditor& robot, bool jam) 
         jammed[axis]->setVisible(jamModel.AxisJammed(axis));
     });
   });
+}
+
+bool QtRobotDialogs::EditLinkOptions(robots::RobotProgramEditor&, core::LinkSettings& settings) {
+  RobotLinkOptionsDialog dialog(settings, m_parent);
+  return dialog.exec() == QDialog::Accepted;
 }
 
 void QtRobotDialogs::OpenRecording(robots::RobotProgramEditor& robot) {

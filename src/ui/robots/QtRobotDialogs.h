@@ -26,6 +26,7 @@ class QtRobotDialogs : public robots::RobotDialogs {
   void OpenZeroingDialog(robots::RobotProgramEditor& robot) override;
   void OpenKelvarnZeroingDialog(robots::RobotProgramEditor& robot) override;
   void OpenRecording(robots::RobotProgramEditor& robot) override;
+  bool EditLinkOptions(robots::RobotProgramEditor& robot, core::LinkSettings& settings) override;
   // The program was started with "/b": the zeroing dialog shows its Options menu.
   bool ServiceMenus = false;
 

@@ -26,11 +26,14 @@ QList<QMenu*> BuildRobotMenus(robots::RobotProgramEditor& editor, const std::fun
   QAction* autoNumber =
       edit->addAction(QStringLiteral("&Auto Line Number"), QKeySequence(Qt::CTRL | Qt::Key_A));
   autoNumber->setCheckable(true);
-  QObject::connect(edit, &QMenu::aboutToShow, edit, [&editor, locked, insert, remove, clear, autoNumber] {
-    locked->setChecked(editor.EditLocked);
-    autoNumber->setChecked(editor.AutoNumber);
-    for (QAction* a : {insert, remove, clear, autoNumber}) a->setEnabled(!editor.EditLocked);
-  });
+  QAction* link = edit->addAction(QStringLiteral("&Link..."));
+  QObject::connect(edit, &QMenu::aboutToShow, edit,
+                   [&editor, locked, insert, remove, clear, autoNumber, link] {
+                     locked->setChecked(editor.EditLocked);
+                     autoNumber->setChecked(editor.AutoNumber);
+                     for (QAction* a : {insert, remove, clear, autoNumber, link})
+                       a->setEnabled(!editor.EditLocked);
+                   });
   QObject::connect(locked, &QAction::triggered, edit, [&editor, changed](bool on) {
     editor.EditLocked = on;
     changed();
@@ -45,6 +48,7 @@ QList<QMenu*> BuildRobotMenus(robots::RobotProgramEditor& editor, const std::fun
   QObject::connect(insert, &QAction::triggered, edit, command("Insert"));
   QObject::connect(remove, &QAction::triggered, edit, command("Delete"));
   QObject::connect(clear, &QAction::triggered, edit, command("Clear"));
+  QObject::connect(link, &QAction::triggered, edit, command("Link"));
 
   const QString name = Q(editor.DeviceName());
   auto* runMenu = new QMenu(QStringLiteral("&Run"), parent);
