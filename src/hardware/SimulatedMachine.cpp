@@ -112,6 +112,19 @@ bool SimulatedMachine::ReadMachineStatus(std::int16_t device, RobotStatus& statu
   if (it == m_machines.end() || !it->second.SetUp) return false;
   Machine& m = it->second;
   if (m.Executing && !m.Paused) Run(m);
+  if (m.Jog >= 0 && !m.Executing) {
+    // Mill: right, left, down, up (X and Y), Z up, Z down; lathe: X out, in,
+    // Z right, left.
+    static constexpr int kMillAxis[] = {0, 0, 1, 1, 2, 2};
+    static constexpr int kMillSign[] = {1, -1, -1, 1, 1, -1};
+    static constexpr int kLatheAxis[] = {0, 0, 2, 2};
+    static constexpr int kLatheSign[] = {1, -1, 1, -1};
+    const auto j = static_cast<std::size_t>(m.Jog);
+    const int axis = m.IsLathe ? (j < 4 ? kLatheAxis[j] : -1) : kMillAxis[j];
+    const int sign = m.IsLathe ? (j < 4 ? kLatheSign[j] : 0) : kMillSign[j];
+    std::int32_t* slides[] = {&m.Position.X, &m.Position.Y, &m.Position.Z};
+    if (axis >= 0) *slides[axis] += sign * kJogStep;
+  }
   std::int16_t flags = cncflag::kPowerOn;
   if (m.Executing) flags |= cncflag::kExecuting;
   if (m.Paused) flags |= cncflag::kPaused;
@@ -199,7 +212,10 @@ void SimulatedMachine::SendMachineCommand(std::int16_t device, std::int16_t reg,
       break;
     case 6: m.Paused = m.Executing; break;
     case 8: m.Paused = false; break;
-    default: break;
+    case 42: m.Jog = -1; break;  // the jog button released
+    default:
+      if (value >= 10 && value <= 20 && value % 2 == 0) m.Jog = (value - 10) / 2;
+      break;
   }
 }
 

@@ -61,6 +61,8 @@ class SimulatedMachine : public core::MachineDriver, public CncMachineLink {
     std::optional<CncStreamDecoder> Decoder;
     // Where the axes stand in counts, from 0 where the program started.
     CncCounts Position;
+    // The jog button held on the control panel (0..5), or -1.
+    int Jog = -1;
     // The program stopped on a stream it could not run; why.
     bool Fault = false;
     std::string FaultText;
@@ -76,6 +78,8 @@ class SimulatedMachine : public core::MachineDriver, public CncMachineLink {
   // block marker, so every block is reported by at least one poll.
   static constexpr std::size_t kBytesPerPoll = 32;
   static constexpr std::size_t kLowWater = 2 * core::kTransferBlockSize;
+  // Counts a jogged slide moves per status poll.
+  static constexpr std::int32_t kJogStep = 40;
   // One entry of the call log; Device is -1 for the calls without a device.
   struct Call {
     std::string Name;

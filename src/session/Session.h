@@ -143,6 +143,8 @@ class Session {
     return m_cncWindows->Shared(cncSlot);
   }
   CncStartHooks& CncHooks() { return *m_cncHooks; }
+  // What the CNC windows and the machines' control panels use.
+  const cnc::CncMachineServices& CncServices() const { return m_cncServices; }
   HeadlessCncPrompts& HeadlessMachinePrompts() { return m_headlessCncPrompts; }
   // The desktop's prompt windows; null: back to the headless ones.
   void SetCncPrompts(cnc::CncMachinePrompts* prompts);
