@@ -47,6 +47,7 @@
 #include "ui/cell/InterfaceTestPanel.h"
 #include "ui/cell/StatusWindowView.h"
 #include "ui/cell/SubDevicePanelDialog.h"
+#include "ui/cnc/CncPanelDialog.h"
 #include "ui/cnc/CncRun.h"
 #include "ui/cnc/CncView.h"
 #include "ui/cnc/CueCardView.h"
@@ -180,6 +181,10 @@ MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)
   // The compilers show their progress and ask for the text of an engraving.
   m_progress = new ProgressWindow(this);
   m_session.CncHooks().Progress = m_progress;
+  // The control panel comes up after a program was sent to its machine.
+  m_session.CncHooks().ControlPanel = [this](int slot) {
+    QTimer::singleShot(0, this, [this, slot] { OpenControlPanel(slot); });
+  };
   m_engraveText = MakeEngraveTextSource(&m_prompts);
   m_session.CncHooks().TextSource = m_engraveText.get();
 
@@ -217,6 +222,7 @@ MainWindow::~MainWindow() {
   if (MdiChild* child = ChildOf(*m_latheGraphics)) delete child;
   m_session.CncHooks().Simulation = nullptr;
   m_session.CncHooks().Progress = nullptr;
+  m_session.CncHooks().ControlPanel = nullptr;
   m_session.CncHooks().TextSource = nullptr;
 }
 
@@ -867,6 +873,15 @@ void MainWindow::OpenTestPanel(int entry) {
   InterfaceTestPanel panel(m_session.Io(), *m_cell, m_prompts, entry, layout, this, m_service.get());
   CentreDialog(panel, *this);
   panel.exec();
+}
+
+void MainWindow::OpenControlPanel(int cncSlot) {
+  if (cncSlot < 0 || cncSlot >= static_cast<int>(m_cell->CncMachines.size())) return;
+  const cnc::CncMachineServices& s = m_session.CncServices();
+  auto panel =
+      std::make_unique<cnc::CncPanel>(*m_cell, cncSlot, cnc::CncPanel::Services{s.Io, s.Driver, &m_prompts, s.Clock,
+                                                                                 &m_session.Ini()});
+  OpenCncPanel(std::move(panel), m_options.CommandLine.ServiceMenus, *this, m_service.get());
 }
 
 void MainWindow::RebuildStatusTables() {

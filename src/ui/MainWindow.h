@@ -195,6 +195,8 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   void OpenLatheSimulation();
   // The interface test panel of a device entry, modal; returns when it closes.
   void OpenTestPanel(int entry);
+  // The control panel of CncMachines[cncSlot], modally.
+  void OpenControlPanel(int cncSlot);
   // Status entry 22 of a device entry as it reads now.
   std::int16_t ConnectionOf(int entry);
 

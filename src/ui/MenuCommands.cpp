@@ -276,8 +276,10 @@ void MenuCommands::OptionsMenu(int index) {
     case core::menu::kControlPanel: {
       const core::DeviceRecord& cnc = cell.CncMachines[static_cast<std::size_t>(
           std::clamp<int>(cell.CurrentCnc, 0, static_cast<int>(cell.CncMachines.size()) - 1))];
-      if (cnc.Free == 0 && DeviceConnected(cnc.EntryIndex))
-        break;  // the control panels come with the machines
+      if (cnc.Free == 0 && DeviceConnected(cnc.EntryIndex)) {
+        m_main.OpenControlPanel(cell.CurrentCnc);
+        break;
+      }
       m_main.Prompts().Message(cnc.Name + " is not connected", cnc.Name + " Control Panel");
       break;
     }
