@@ -92,6 +92,12 @@ void ArmGraphicsTest::graphicsFollowTheActiveRobotAndCloseWithIt() {
   // Without "/b" the service items stay away; calibration needs the arm online.
   QCOMPARE(MenuTitles(*plan), (QStringList{"&Colour", "C&alibration", "&Help"}));
   QVERIFY(!plan->CalibrationAction()->isEnabled());
+  // Opening a menu runs its command: the plan's help topic.
+  int topic = 0;
+  w->ArmGraphics().Hooks().Help = [&](int t) { topic = t; };
+  plan->Menus().last()->popup(QPoint(0, 0));
+  QTRY_COMPARE(topic, 330);
+  QTRY_VERIFY(!plan->Menus().last()->isVisible());
 
   // A reported move redraws; the same values again do not.
   Report(*w, corvin, {128, 60, 128, 0, 0, 0, 0, 0});
