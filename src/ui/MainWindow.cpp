@@ -60,6 +60,7 @@
 #include "ui/language/LinkOptionsDialog.h"
 #include "ui/language/SubroutineMenus.h"
 #include "ui/language/SubroutineView.h"
+#include "ui/robots/ArmGraphicsWindow.h"
 #include "ui/robots/QtRobotDialogs.h"
 #include "ui/robots/RobotMenus.h"
 #include "ui/robots/RobotRunWindow.h"
@@ -120,6 +121,7 @@ MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)
   m_millGraphics->SetCell(m_cell);
   m_latheGraphics = std::make_unique<LatheGraphicsWindow>();
   m_latheGraphics->SetCell(m_cell);
+  SetUpArmGraphics();
   // Start on a machine that is not online opens the graphical execution of its kind.
   m_session.CncHooks().Simulation = [this](int /*slot*/, bool lathe) {
     if (lathe) {
@@ -220,6 +222,9 @@ MainWindow::~MainWindow() {
   }
   if (MdiChild* child = ChildOf(*m_millGraphics)) delete child;
   if (MdiChild* child = ChildOf(*m_latheGraphics)) delete child;
+  for (int view : {robots::kElevation, robots::kPlan}) {
+    if (MdiChild* child = ChildOf(m_armGraphics->Window(view))) delete child;
+  }
   m_session.CncHooks().Simulation = nullptr;
   m_session.CncHooks().Progress = nullptr;
   m_session.CncHooks().ControlPanel = nullptr;
@@ -354,6 +359,7 @@ void MainWindow::StorePlacements() {
   }
   if (m_status && m_status->Loaded()) m_cell->OtherPlacements["Status"] = m_status->SavedPlacement;
   m_cueCards->StorePlacements();
+  m_armGraphics->StorePlacements();
 }
 
 void MainWindow::ApplyStoredPlacements() {
@@ -364,6 +370,7 @@ void MainWindow::ApplyStoredPlacements() {
         it != m_cell->OtherPlacements.end() ? it->second : std::array<std::int16_t, 4>{};
   }
   m_cueCards->TakePlacements();
+  m_armGraphics->TakePlacements();
   for (auto& [model, child] : m_children) {
     const auto& p = model->SavedPlacement;
     if (p == std::array<std::int16_t, 4>{}) continue;  // nothing stored: the default layout stays
@@ -526,6 +533,8 @@ void MainWindow::RegisterViews() {
     hooks.FontFolder = m_options.ProgramFolder;
     return new MillSimulationView(*m_millGraphics, std::move(hooks));
   });
+  m_views.Register(core::WindowKind::RobotGraphics,
+                   [this](core::WindowModel& window) { return m_armGraphics->CreateView(window); });
   m_views.SetFallback([this](core::WindowModel& window) { return CreatePlaceholderGrid(window); });
 }
 
@@ -579,8 +588,11 @@ void MainWindow::WindowLoaded(core::WindowModel& window) {
   auto* child =
       new MdiChild(window, m_views.Create(window), [this, &window] { return UserMayClose(window); });
   child->LayoutKey = LayoutKeyFor(window);
-  if (auto* robot = qobject_cast<RobotView*>(child->widget()))
+  if (auto* robot = qobject_cast<RobotView*>(child->widget())) {
     connect(robot, &RobotView::CaptionChanged, child, &MdiChild::RefreshCaption);
+    connect(robot, &RobotView::Ticked, this,
+            [this, slot = window.Slot()] { m_armGraphics->RobotTicked(slot); });
+  }
   if (auto* cnc = qobject_cast<CncView*>(child->widget())) {
     connect(cnc, &CncView::ProgramChanged, child, &MdiChild::RefreshCaption);
     StartCncTicks(*child, *cnc);
@@ -660,6 +672,10 @@ void MainWindow::BuildOwnMenus(MdiChild& child) {
     if (auto* view = qobject_cast<LatheSimulationView*>(child.widget())) child.OwnMenus = view->Menus();
     return;
   }
+  if (auto* view = qobject_cast<ArmGraphicsView*>(child.widget())) {
+    child.OwnMenus = view->Menus();
+    return;
+  }
   auto* editor = dynamic_cast<language::SubroutineEditor*>(&child.Model());
   if (!editor) return;
   child.Locked = [editor] { return editor->EditLock; };
@@ -709,6 +725,7 @@ void MainWindow::WindowUnloaded(core::WindowModel& window) {
   MdiChild* child = it->second;
   m_children.erase(it);
   child->m_closingFromCode = true;
+  if (window.Kind() == core::WindowKind::Robot) m_armGraphics->RobotWindowClosed(window.Slot());
   if (window.Kind() == core::WindowKind::Cnc) {
     if (MillSimulationView* view = MillSimulation()) view->Forget(window);
     if (LatheSimulationView* view = LatheSimulation()) view->Forget(window);
@@ -958,6 +975,11 @@ void MainWindow::ChildActivated(QMdiSubWindow* /*window*/) {
     if (&model == m_millGraphics.get()) {
       if (MillSimulationView* view = MillSimulation()) view->Activated();
     }
+    // With the graphics shown, the robot activated becomes the graphics robot.
+    if (model.Kind() == core::WindowKind::Robot) {
+      const int entry = core::DeviceEntryOfWindow(*m_cell, model);
+      QTimer::singleShot(0, this, [this, entry] { m_armGraphics->RobotActivated(entry); });
+    }
     if (&model == m_latheGraphics.get()) {
       if (LatheSimulationView* view = LatheSimulation()) view->Activated();
     }
@@ -1085,6 +1107,11 @@ bool MainWindow::UserMayClose(core::WindowModel& window) {
         view->Pause();
       }
       return true;
+    case core::WindowKind::RobotGraphics:
+      // Closing either view by hand switches the graphics off.
+      m_cell->Options[core::option::kShowDeviceGraphics] = 0;
+      QTimer::singleShot(0, this, [this] { ShowArmGraphics(false); });
+      return false;
     case core::WindowKind::CueCard:
       // Likewise for a cue card: its Options item goes off.
       m_cueCards->ClosedByUser(window);
@@ -1114,6 +1141,33 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   if (m_help) m_help->close();
   event->accept();
+}
+
+// --- Robot graphics -------------------------------------------------------------------
+
+void MainWindow::SetUpArmGraphics() {
+  ArmGraphicsHooks hooks;
+  hooks.Ini = &m_session.Ini();
+  hooks.Prompts = &m_prompts;
+  hooks.ServiceMenus = m_options.CommandLine.ServiceMenus;
+  hooks.Help = [this](int topic) { Help().ShowTopic(topic); };
+  hooks.Focus = [this](core::WindowModel& window) { FocusWindow(window); };
+  hooks.DialogParent = this;
+  m_armGraphics = std::make_unique<ArmGraphicsWindows>(*m_cell, std::move(hooks));
+}
+
+void MainWindow::LoadGraphicsWindows() { m_armGraphics->Show(); }
+
+void MainWindow::ShowArmGraphics(bool show) {
+  if (!show) {
+    m_armGraphics->Close();
+    return;
+  }
+  m_armGraphics->Show();
+  // The robot last active becomes the graphics robot.
+  const auto slot = static_cast<std::size_t>(m_cell->CurrentRobot);
+  if (slot < m_cell->Robots.size() && m_cell->Robots[slot].Free == 0)
+    m_armGraphics->RobotActivated(m_cell->Robots[slot].EntryIndex);
 }
 
 }  // namespace teska::ui

@@ -45,6 +45,7 @@ class StatusWindow;
 namespace teska::ui {
 
 class ProgressWindow;
+class ArmGraphicsWindows;
 
 class CncView;
 class CueCardWindows;
@@ -193,6 +194,10 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   LatheGraphicsWindow& LatheGraphics() { return *m_latheGraphics; }
   LatheSimulationView* LatheSimulation() const;
   void OpenLatheSimulation();
+  // The robot graphics windows, elevation and plan, of the graphics robot.
+  ArmGraphicsWindows& ArmGraphics() { return *m_armGraphics; }
+  // Options item 0: both graphics windows shown for the active robot, or closed.
+  void ShowArmGraphics(bool show);
   // The interface test panel of a device entry, modal; returns when it closes.
   void OpenTestPanel(int entry);
   // The control panel of CncMachines[cncSlot], modally.
@@ -232,6 +237,7 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   // core::WorkcellHost
   void WindowLoaded(core::WindowModel& window) override;
   void WindowUnloaded(core::WindowModel& window) override;
+  void LoadGraphicsWindows() override;
   void SetMainTitle(std::string_view title) override;
   void CloseStatusWindow() override;
   void OpenSubDevicePanel(int index) override;
@@ -246,6 +252,7 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   // The hooks both graphical execution windows take, for the one given.
   void FillGraphicsHooks(CncGraphicsHooks& hooks, CncGraphicsWindow& window);
   QWidget* CreateLatheSimulationView();
+  void SetUpArmGraphics();
   void StyleContent(QWidget* content) const;
   bool UserMayClose(core::WindowModel& window);
   void NewDefaultCell();
@@ -289,6 +296,7 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   std::unique_ptr<cnc::EngraveTextSource> m_engraveText;
   std::unique_ptr<MillGraphicsWindow> m_millGraphics;
   std::unique_ptr<LatheGraphicsWindow> m_latheGraphics;
+  std::unique_ptr<ArmGraphicsWindows> m_armGraphics;
   std::unique_ptr<session::PanelPeripherals> m_panelOps;
   bool m_menusQueued = false;
   bool m_replacingProject = false;

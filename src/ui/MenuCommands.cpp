@@ -294,6 +294,9 @@ void MenuCommands::OptionsMenu(int index) {
                                "Test Workcell");
       break;
     }
+    case core::option::kShowDeviceGraphics:
+      m_main.ShowArmGraphics(cell.Options[core::option::kShowDeviceGraphics] != 0);
+      break;
     case core::option::kAutosizeFonts: m_main.BroadcastResize(); break;
     // On: the status list is rebuilt and the window shown; off: it closes.
     case core::option::kShowWorkcellStatus:
@@ -303,7 +306,7 @@ void MenuCommands::OptionsMenu(int index) {
     // it closes.
     case core::option::kShowMillCueCard:
     case core::option::kShowLatheCueCard: m_main.SyncCueCards(); break;
-    // The graphics and the TESKA cue card appear as their windows are built;
+    // The TESKA cue card appears as its windows are built;
     // the switch itself is kept and saved at shut-down.
     default: break;
   }

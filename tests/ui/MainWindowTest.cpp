@@ -77,8 +77,13 @@ void MainWindowTest::levelOneHasNoCellDefinition() {
   auto w = Start(dir);
   QVERIFY(w);
   QCOMPARE(w->Cell().OperatingLevel, std::int16_t{1});
-  // Single-device mode: only the window of the configured device (a Corvin by default).
-  const auto children = w->Mdi()->subWindowList();
+  // Single-device mode: only the window of the configured device (a Corvin by
+  // default), besides its arm's graphics (shown by default).
+  QList<QMdiSubWindow*> children;
+  for (QMdiSubWindow* child : w->Mdi()->subWindowList()) {
+    auto* mdi = qobject_cast<ui::MdiChild*>(child);
+    if (!mdi || mdi->Model().Kind() != core::WindowKind::RobotGraphics) children << child;
+  }
   QCOMPARE(children.size(), 1);
   // Its caption follows the arm's state once the window has ticked.
   QVERIFY2(children[0]->windowTitle().startsWith(QStringLiteral("CORVIN")),

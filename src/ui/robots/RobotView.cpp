@@ -270,6 +270,7 @@ void RobotView::TickRobot() {
   if (control->TickIfDue()) {
     Refresh();
     if (m_editor->Caption != before) emit CaptionChanged();
+    emit Ticked();
   }
 }
 

@@ -62,6 +62,8 @@ class RobotView : public QWidget {
 
  signals:
   void CaptionChanged();
+  // A tick of the robot window read the arm's status.
+  void Ticked();
 
  protected:
   // QObject
