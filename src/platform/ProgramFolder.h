@@ -1,5 +1,5 @@
-// Where teska.ini, the font file, help and demo files live: the folder of the
-// executable when it is writable, else $XDG_DATA_HOME/teska; TESKA_HOME overrides.
+// Where teska.ini, the font file, help and demo files live (the rule of
+// core/ProgramFolder.h for this program's executable).
 #pragma once
 
 #include <filesystem>

@@ -97,6 +97,7 @@ constexpr const char* kHelp =
     "  --lathe-calib T1X,T2X,T3X,T4X,T1Z,T2Z,T3Z,T4Z\n"
     "                      compile: the lathe's tool offsets (counts, 16 bits)\n"
     "  -h, --help          print this help\n"
+    "  --version           print the program version\n"
     "  --                  what follows are file names\n"
     "\n"
     "exit codes:\n"
@@ -107,7 +108,9 @@ constexpr const char* kHelp =
     "     (check and run need a project), or cannot be written\n"
     "\n"
     "info, check, run and save never write teska.ini, which is read from\n"
-    "TESKA_HOME or else from the folder of teska-cli. TESKA_USB_BACKEND names\n"
+    "TESKA_HOME, else from the folder of teska-cli in a build tree, else from\n"
+    "$XDG_DATA_HOME/teska (~/.local/share/teska) for an installed teska-cli,\n"
+    "which is filled from <prefix>/share/teska on first use. TESKA_USB_BACKEND names\n"
     "the USB backend of check and run (default: none answers).\n";
 
 int Usage(const std::string& problem) {
@@ -185,6 +188,9 @@ int main(int argc, char** argv) {
       options.Json = true;
     } else if (arg == "--help" || arg == "-h") {
       help = true;
+    } else if (arg == "--version") {
+      std::cout << "teska-cli " << TESKA_PACKAGE_VERSION << '\n' << teska::core::kVersionCaption << '\n';
+      return kExitDone;
     } else if (arg == "--link") {
       const std::string value = i + 1 < argc ? argv[i + 1] : "";
       const std::size_t colon = value.rfind(':');

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "app/cli/Json.h"
+#include "core/ProgramFolder.h"
 
 namespace teska::cli {
 
@@ -29,10 +30,9 @@ std::string CliPrompts::LastShown(const std::string& fallback) const {
 }
 
 std::filesystem::path ProgramFolder() {
-  if (const char* home = std::getenv("TESKA_HOME"); home != nullptr && *home != '\0') return home;
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::current_path() : exe.parent_path();
+  static const std::filesystem::path folder =
+      teska::core::ResolveProgramFolder(teska::core::CurrentProgramFolderEnvironment());
+  return folder;
 }
 
 std::optional<FileHead> ReadFileHead(const std::string& path) {

@@ -59,7 +59,8 @@ class CliPrompts : public core::HeadlessPrompts {
   std::vector<std::string> m_shown;
 };
 
-// TESKA_HOME, else the folder of this program: where teska.ini is.
+// The program folder: where teska.ini is (TESKA_HOME, the build tree beside
+// this program, or the user's folder of an installed program).
 std::filesystem::path ProgramFolder();
 
 // The tag (upper case: "TSK", "COR", ...) and version a file starts with;
