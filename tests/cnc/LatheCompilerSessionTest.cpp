@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "cell/ProjectFiles.h"
+#include "cnc/CncPanel.h"
 #include "cnc/CncProgramEditor.h"
 #include "cnc/CncWindowControl.h"
 #include "cnc/LatheCompiler.h"
@@ -139,6 +140,33 @@ TEST_F(LatheCompilerSessionTest, StartCompilesOnceAndARecalibratedLatheCompilesA
   const auto file = FileBytes(path);
   EXPECT_EQ(file.size(), saved);
   EXPECT_EQ(Word(file, cnc::kCacheWord1Position), 0U);
+}
+
+TEST_F(LatheCompilerSessionTest, AToolOffsetTypedOnTheControlPanelMakesTheNextStartCompileAgain) {
+  StartLathe();
+  const auto path = SaveProgram(Part());
+  const std::size_t saved = FileBytes(path).size();
+  Control().Tick();
+  ASSERT_EQ(Control().Start(false), CncWindowControl::StartOutcome::Sent);
+  const auto first = Compiled();
+  Abort();
+
+  const cnc::CncMachineServices& s = m_session->CncServices();
+  cnc::CncPanel panel(Cell(), Slot(), {s.Io, s.Driver, s.Prompts, s.Clock, &m_session->Ini()});
+  panel.Open();
+  ASSERT_TRUE(panel.Tick());
+  // Tool 1's X shown 0.3 mm further out.
+  const double shown = std::stod(panel.StatusTexts()[1]);
+  m_prompts.Expect("Are you sure you want to change the calibration data", core::Answer::Yes);
+  ASSERT_TRUE(panel.EditToolOffset(1, shown + 0.3));
+  panel.Close();
+
+  m_progress.Title.clear();
+  ASSERT_EQ(Control().Start(false), CncWindowControl::StartOutcome::Sent);
+  EXPECT_EQ(m_progress.Title, "Quarn Lathe Compiler") << "the copy no longer fits the lathe";
+  const auto recompiled = Compiled();
+  EXPECT_NE(recompiled, first);
+  ExpectCached(path, saved, recompiled);
 }
 
 TEST_F(LatheCompilerSessionTest, AFailedRecompileSendsNothingAndDropsTheOldCopy) {
