@@ -29,6 +29,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -351,6 +357,49 @@ TEST_F(CliContractTest, ALinkedRunTakesItsFlagsFromTheBrokerAndPublishesItsStatu
   ASSERT_TRUE(dashboard->Request("PLANT|Cell7", "Out", text, error)) << error;
   EXPECT_EQ(text.substr(0, 2), "4\t") << text;
   EXPECT_NE(text.find("\r0\t0\t-1\t"), std::string::npos) << text;
+}
+
+TEST_F(CliContractTest, DiffListsExactlyTheStatementThePositionAndTheBlockThatChanged) {
+  // Two copies of the demo, the second with one statement, one robot position
+  // and one mill block changed.
+  core::HeadlessPrompts prompts(std::cerr);
+  core::Workcell cell({.prompts = &prompts}, session::DomainWindowFactory());
+  ASSERT_TRUE(cell::ProjectFiles(cell).ReadFile(demo.string()));
+  core::WriteFileAtomically(folder.File("a.tsk"), cell::ProjectFiles::WriteProjectBytes(cell));
+  auto& main = dynamic_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[0]);
+  std::vector<language::StatementLine> lines = main.Lines();
+  ASSERT_EQ(lines[0].Statement, language::StatementIndex(language::Stmt::Remark));
+  lines[0].Field1 = "Two parts only";
+  lines[0].Text = "REMARK Two parts only";
+  main.SetLines(lines);
+  auto& corvin = dynamic_cast<robots::RobotProgramEditor&>(*cell.RobotWindows[0]);
+  std::vector<robots::RobotLine> positions = corvin.Lines();
+  positions.back().values[0] = static_cast<std::int16_t>(positions.back().values[0] + 5);
+  corvin.SetLines(positions);
+  const std::size_t millSlot = static_cast<std::size_t>(cell.Devices[2].TableIndex);
+  auto& mill = dynamic_cast<cnc::CncProgramEditor&>(*cell.CncWindows[millSlot]);
+  ASSERT_GE(mill.RowCount(), 2);
+  mill.EnterCell(2, 3, "7.5");
+  core::WriteFileAtomically(folder.File("b.tsk"), cell::ProjectFiles::WriteProjectBytes(cell));
+
+  const CliResult same = Cli("diff '" + folder.File("a.tsk").string() + "' '" + demo.string() + "'");
+  EXPECT_EQ(same.Code, 0) << same.Out << same.Err;
+  const CliResult diff =
+      Cli("diff --json '" + folder.File("a.tsk").string() + "' '" + folder.File("b.tsk").string() + "'");
+  EXPECT_EQ(diff.Code, 1) << diff.Err;
+  EXPECT_NE(diff.Out.find("\"same\": false"), std::string::npos) << diff.Out;
+  EXPECT_EQ(Count(diff.Out, "\"section\""), 3U) << diff.Out;
+  EXPECT_NE(diff.Out.find("\"section\": \"subroutine Main\", \"kind\": \"changed\", \"where\": \"line 1\""),
+            std::string::npos)
+      << diff.Out;
+  EXPECT_NE(diff.Out.find("Two parts only"), std::string::npos);
+  EXPECT_NE(diff.Out.find("\"section\": \"robot CORVIN\", \"kind\": \"changed\""), std::string::npos);
+  EXPECT_NE(diff.Out.find("\"section\": \"cnc QUARN MILL\", \"kind\": \"changed\", \"where\": \"block 2\""),
+            std::string::npos);
+  EXPECT_EQ(
+      Cli("diff '" + folder.File("a.tsk").string() + "' '" + folder.File("junk.tsk").string() + "'").Code, 3);
+  EXPECT_EQ(
+      Cli("diff '" + folder.File("a.tsk").string() + "' '" + folder.File("arm.cor").string() + "'").Code, 3);
 }
 
 TEST_F(CliContractTest, SaveWritesCurrentFilesBackByteForByteAndUpgradesOldOnes) {

@@ -9,6 +9,7 @@
 #include "app/cli/CncCommands.h"
 #include "app/cli/Compile.h"
 #include "app/cli/Demo.h"
+#include "app/cli/Diff.h"
 #include "app/cli/FileCommands.h"
 #include "app/cli/Import.h"
 #include "app/cli/RunProject.h"
@@ -53,6 +54,12 @@ constexpr const char* kHelp =
     "                      mode unless --draw; a lathe program for the tool\n"
     "                      offsets of --lathe-calib, else those teska.ini holds for\n"
     "                      its first lathe, else the set-up's defaults\n"
+    "  diff A B            what differs between two projects or two device files\n"
+    "                      of one kind: devices and wiring, TESKA subroutines line\n"
+    "                      by line, robot positions by name, CNC blocks by their\n"
+    "                      words; exit 0 the same, 1 they differ, 3 a file is not\n"
+    "                      valid. --json: {\"same\", \"differences\": [{\"section\",\n"
+    "                      \"kind\" (added, removed, changed), \"where\", \"a\", \"b\"}]}\n"
     "  import FILE --mill|--lathe -o OUT\n"
     "                      import a drawing, plot or program text (ASCII, and the\n"
     "                      formats whose readers are built: HPGL, DXF, Gerber, NC\n"
@@ -145,6 +152,7 @@ constexpr Command kCommands[] = {
     {"version", 0, false}, {"demo", 0, false},    {"statements", 0, false}, {"info", 1, true},
     {"check", 1, true},    {"run", 1, true},      {"save", 2, false},       {"save-demo", 1, false},
     {"export", 1, false},  {"simulate", 1, true}, {"compile", 1, true},     {"import", 1, true},
+    {"diff", 2, true},
 };
 
 int Execute(const std::string& name, const std::vector<std::string>& files, const CommandOptions& options,
@@ -167,6 +175,7 @@ int Execute(const std::string& name, const std::vector<std::string>& files, cons
   if (name == "simulate") return SimulateCncFile(files[0], options, std::cout, std::cerr);
   if (name == "compile") return CompileCncFile(files[0], options, std::cout, std::cerr);
   if (name == "import") return ImportFile(files[0], options, import, std::cout, std::cerr);
+  if (name == "diff") return DiffFiles(files[0], files[1], options, std::cout, std::cerr);
   return SaveDemo(files[0], std::cout);
 }
 
