@@ -8,6 +8,7 @@
 #include "language/Interpreter.h"
 #include "language/StatementTable.h"
 #include "robots/RobotDialogs.h"
+#include "session/Autosave.h"
 #include "session/CsvLog.h"
 #include "session/DomainWindows.h"
 #include "session/HardwareDevices.h"
@@ -145,6 +146,7 @@ Session::Session(SessionServices services, SessionOptions options)
     m_broker.Host = options.LinkBroker->first;
     m_broker.Port = options.LinkBroker->second;
   }
+  m_autosave = std::make_unique<Autosave>(*m_cell, options.ProgramFolder, m_services.Clock);
   m_statusTransport = MakeStatusLinkTransport(m_broker);
   m_statusLink =
       std::make_unique<StatusLink>(m_cell->Link, m_run->Tables(), *m_statusTransport, m_services.Prompts);

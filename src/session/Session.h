@@ -46,6 +46,7 @@ namespace teska::session {
 class HardwareDevices;
 class CellRobotPrograms;
 class PrinterOfRuns;
+class Autosave;
 class CsvLog;
 class LogStatements;
 class SerialStatements;
@@ -103,6 +104,8 @@ class Session {
   // Start-up: the settings of teska.ini, the demo files, the colour and font
   // tables.
   void LoadStartupSettings(const core::StartupEnvironment& env);
+  // The recovery copy of unsaved changes, beside teska.ini.
+  Autosave& Recovery() { return *m_autosave; }
 
   core::IniFile& Ini() { return m_ini; }
   core::Workcell& Cell() { return *m_cell; }
@@ -200,6 +203,7 @@ class Session {
   std::unique_ptr<core::SerialPorts> m_noSerialPorts;
   std::unique_ptr<SerialStatements> m_serialStatements;
   std::unique_ptr<LogStatements> m_logStatements;
+  std::unique_ptr<Autosave> m_autosave;
   MqttSettings m_broker;
   std::unique_ptr<StatusLinkTransport> m_statusTransport;
   std::unique_ptr<StatusLink> m_statusLink;

@@ -27,6 +27,7 @@
 #include "platform/HelpBrowser.h"
 #include "platform/QtText.h"
 #include "platform/X11KeystrokeSink.h"
+#include "session/Autosave.h"
 #include "session/PanelPeripherals.h"
 #include "session/Peripherals.h"
 #include "session/StatusLink.h"
@@ -174,6 +175,10 @@ MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)
     }
   });
   m_service->Heartbeat().Join(this, [this] { m_session.Status().Beat(); });
+  // The recovery copy of unsaved changes looks every second.
+  m_gate->Add(1000, [this] {
+    if (m_activated) m_session.Recovery().Tick();
+  });
   auto robotDialogs = std::make_unique<QtRobotDialogs>(this, &m_prompts);
   robotDialogs->ServiceMenus = m_options.CommandLine.ServiceMenus;
   m_robotDialogs = std::move(robotDialogs);
@@ -198,6 +203,8 @@ MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)
   connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainWindow::ChildActivated);
 
   StartRun = [this](bool singleStep) {
+    // The changes as they are go into the recovery copy before anything runs.
+    m_session.Recovery().SaveNow();
     if (m_run) m_run->Start(singleStep);
   };
 
@@ -304,8 +311,31 @@ void MainWindow::FirstActivation() {
   } else {
     NewDefaultCell();
   }
+  OfferRecovery();
   m_mdi->setBackground(Qt::white);
   emit Activated();
+}
+
+void MainWindow::OfferRecovery() {
+  session::Autosave& recovery = m_session.Recovery();
+  const auto found = recovery.Pending();
+  if (!found) return;
+  const auto ask = [this](const std::string& text) {
+    return m_prompts.MessageBox(text, "TESKA", core::MsgButtons::YesNo, core::MsgIcon::Question) ==
+           core::Answer::Yes;
+  };
+  if (ask(session::Autosave::Question(*found))) {
+    bool read = false;
+    ReplaceProject([&] { read = recovery.Recover(); });
+    AfterFileRead(read);
+    if (!read) m_prompts.Message("The unsaved changes could not be read; they are kept for later.");
+    return;
+  }
+  if (ask(session::Autosave::kKeepQuestion)) {
+    recovery.KeepForLater();
+  } else {
+    recovery.DiscardPending();
+  }
 }
 
 void MainWindow::NewDefaultCell() {
@@ -895,9 +925,8 @@ void MainWindow::OpenTestPanel(int entry) {
 void MainWindow::OpenControlPanel(int cncSlot) {
   if (cncSlot < 0 || cncSlot >= static_cast<int>(m_cell->CncMachines.size())) return;
   const cnc::CncMachineServices& s = m_session.CncServices();
-  auto panel =
-      std::make_unique<cnc::CncPanel>(*m_cell, cncSlot, cnc::CncPanel::Services{s.Io, s.Driver, &m_prompts, s.Clock,
-                                                                                 &m_session.Ini()});
+  auto panel = std::make_unique<cnc::CncPanel>(
+      *m_cell, cncSlot, cnc::CncPanel::Services{s.Io, s.Driver, &m_prompts, s.Clock, &m_session.Ini()});
   OpenCncPanel(std::move(panel), m_options.CommandLine.ServiceMenus, *this, m_service.get());
 }
 
@@ -1129,6 +1158,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   m_cell->ProjectModified = false;
+  // A normal end: no copy of changes is left for recovery.
+  if (m_activated) m_session.Recovery().Discard();
   if (!m_settingsWritten && m_activated) {
     // The service window goes after the save prompt, before the settings.
     m_service.reset();

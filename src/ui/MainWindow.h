@@ -256,6 +256,8 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   void StyleContent(QWidget* content) const;
   bool UserMayClose(core::WindowModel& window);
   void NewDefaultCell();
+  // Changes a killed or crashed program left: recovered, kept or discarded.
+  void OfferRecovery();
   void AfterFileRead(bool projectRead);
   void BuildOwnMenus(MdiChild& child);
   // The 500 ms tick of a CNC window; a window whose record is no CNC machine
