@@ -14,16 +14,16 @@
 
 namespace teska::robots {
 
-enum class ArmModel { Corvin, Osprane, Kelvarn1, Kelvarn2 };
+enum class ArmGeometry { Corvin, Osprane, Kelvarn1, Kelvarn2 };
 
 // The model drawn and solved for a device kind; none for a kind without an arm.
-inline std::optional<ArmModel> ArmModelOf(std::int16_t kind) {
+inline std::optional<ArmGeometry> ArmGeometryOf(std::int16_t kind) {
   switch (kind) {
-    case core::kind::kCorvin: return ArmModel::Corvin;
+    case core::kind::kCorvin: return ArmGeometry::Corvin;
     case core::kind::kOsprane:
-    case core::kind::kOspranePlus: return ArmModel::Osprane;
-    case core::kind::kKelvarn1: return ArmModel::Kelvarn1;
-    case core::kind::kKelvarn2: return ArmModel::Kelvarn2;
+    case core::kind::kOspranePlus: return ArmGeometry::Osprane;
+    case core::kind::kKelvarn1: return ArmGeometry::Kelvarn1;
+    case core::kind::kKelvarn2: return ArmGeometry::Kelvarn2;
     default: return std::nullopt;
   }
 }
@@ -35,12 +35,12 @@ struct ArmOffsets {
   int F2 = 0;
 };
 
-inline constexpr ArmOffsets DefaultOffsets(ArmModel model) {
+inline constexpr ArmOffsets DefaultOffsets(ArmGeometry model) {
   switch (model) {
-    case ArmModel::Corvin: return {128, 27, 128};
-    case ArmModel::Osprane: return {4500, 960, 5020};
-    case ArmModel::Kelvarn1:
-    case ArmModel::Kelvarn2: break;
+    case ArmGeometry::Corvin: return {128, 27, 128};
+    case ArmGeometry::Osprane: return {4500, 960, 5020};
+    case ArmGeometry::Kelvarn1:
+    case ArmGeometry::Kelvarn2: break;
   }
   return {3300, 4200, 625};
 }
@@ -81,8 +81,8 @@ inline constexpr double kOspraneHandBase = 46.0;
 inline constexpr double kKelvarnArmCounts = 12000.0;
 inline constexpr double kKelvarnWristCounts = 1000.0;
 inline constexpr double kKelvarnPivotY = 152.0;
-inline constexpr double KelvarnMainArm(ArmModel m) { return m == ArmModel::Kelvarn2 ? 400.0 : 250.0; }
-inline constexpr double KelvarnForearm(ArmModel m) { return m == ArmModel::Kelvarn2 ? 250.0 : 150.0; }
+inline constexpr double KelvarnMainArm(ArmGeometry m) { return m == ArmGeometry::Kelvarn2 ? 400.0 : 250.0; }
+inline constexpr double KelvarnForearm(ArmGeometry m) { return m == ArmGeometry::Kelvarn2 ? 250.0 : 150.0; }
 }  // namespace arm
 
 // The directions of an articulated arm's links and the waist angle.
@@ -125,7 +125,7 @@ struct KelvarnPose {
   bool Shut = false;
 };
 
-inline KelvarnPose KelvarnArm(ArmModel model, const AxisValues& a, const ArmOffsets& f) {
+inline KelvarnPose KelvarnArm(ArmGeometry model, const AxisValues& a, const ArmOffsets& f) {
   using namespace arm;
   KelvarnPose p;
   p.Main = (a[0] - f.F0) * kTwoPi / kKelvarnArmCounts;
