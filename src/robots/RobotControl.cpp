@@ -12,6 +12,7 @@
 #include "hardware/IoLayer.h"
 #include "robots/RobotDialogs.h"
 #include "robots/RobotProgramEditor.h"
+#include "robots/XyzData.h"
 
 namespace teska::robots {
 
@@ -144,6 +145,7 @@ void RobotControl::Tick() {
 
   // 7. Feedback.
   m_editor.RefreshFeedback(TimeOfDay(m_services.Clock->SecondsSinceMidnight()));
+  if (core::Workcell* cell = m_editor.Cell()) TickXyzData(*cell, m_editor.Slot(), m_editor.Status);
 
   // 8. The commanded position.
   Io().SendRobotTargets(device, m_editor.Status);
