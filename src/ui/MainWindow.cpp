@@ -27,6 +27,7 @@
 #include "platform/HelpBrowser.h"
 #include "platform/QtText.h"
 #include "platform/X11KeystrokeSink.h"
+#include "robots/XyzData.h"
 #include "session/PanelPeripherals.h"
 #include "session/Peripherals.h"
 #include "session/StatusLink.h"
@@ -63,6 +64,7 @@
 #include "ui/robots/RobotMenus.h"
 #include "ui/robots/RobotRunWindow.h"
 #include "ui/robots/RobotView.h"
+#include "ui/robots/XyzWindow.h"
 
 namespace teska::ui {
 
@@ -475,6 +477,10 @@ void MainWindow::RegisterViews() {
   m_views.Register(core::WindowKind::Robot, [this](core::WindowModel& window) -> QWidget* {
     auto* editor = dynamic_cast<robots::RobotProgramEditor*>(&window);
     return editor ? CreateRobotView(*editor, m_gate, nullptr) : nullptr;
+  });
+  m_views.Register(core::WindowKind::RobotXyz, [this](core::WindowModel& window) -> QWidget* {
+    auto* xyz = dynamic_cast<robots::XyzWindowModel*>(&window);
+    return xyz ? new XyzWindow(*xyz, *m_cell, m_prompts) : nullptr;
   });
   m_views.Register(core::WindowKind::Cnc, [this](core::WindowModel& window) -> QWidget* {
     auto* editor = dynamic_cast<cnc::CncProgramEditor*>(&window);
@@ -1061,6 +1067,10 @@ bool MainWindow::UserMayClose(core::WindowModel& window) {
         view->Pause();
       }
       return true;
+    case core::WindowKind::RobotXyz:
+      // The robot's XYZ window is unloaded from code, which clears XyzOpen.
+      QTimer::singleShot(0, this, [this, &window] { m_cell->UnloadWindow(window); });
+      return false;
     case core::WindowKind::CueCard:
       // Likewise for a cue card: its Options item goes off.
       m_cueCards->ClosedByUser(window);
