@@ -9,10 +9,12 @@
 #include <cstdlib>
 
 #include "core/DeviceKinds.h"
+#include "core/IniFile.h"
 #include "core/Workcell.h"
 #include "robots/CartesianModel.h"
 #include "robots/RobotProgramEditor.h"
 #include "robots/XyzData.h"
+#include "support/ModalAnswers.h"
 #include "support/StartDesktop.h"
 #include "support/TempFolder.h"
 #include "ui/MainWindow.h"
@@ -29,6 +31,7 @@ class CartesianWindowsTest : public QObject {
   void initTestCase() { qputenv("TESKA_USB_BACKEND", "absent"); }
   void xyzWindowShowsThePoseAndClosesByHand();
   void cartesianWindowWritesAChosenSolution();
+  void calibrationFromTheXyzWindowWritesTheRobotsSection();
 };
 
 namespace {
@@ -114,6 +117,45 @@ void CartesianWindowsTest::cartesianWindowWritesAChosenSolution() {
   // counts reach.
   QVERIFY(std::abs(window->Grid()->item(0, 3)->text().toInt() - (z.toInt() - 30)) <= 6);
   QVERIFY(!window->SolutionAction(0)->isEnabled());
+  cell.ProjectModified = false;
+}
+
+void CartesianWindowsTest::calibrationFromTheXyzWindowWritesTheRobotsSection() {
+  testing::TempFolder dir;
+  {
+    core::IniFile ini(dir.File("teska.ini"));
+    ini.WriteText("System", "SimulatedModules", "1:Corvin");
+  }
+  qputenv("TESKA_USB_BACKEND", "simulated");
+  testing::ModalAnswers answers;
+  answers.Expect(QStringLiteral("QUSB-0  is connected."), QStringLiteral("OK"));
+  auto w = testing::StartDesktop(dir);
+  QVERIFY(w);
+  QTRY_VERIFY(answers.Done());
+  core::Workcell& cell = w->Cell();
+  robots::RobotProgramEditor& robot = InstallCorvin(cell);
+  ui::OpenXyzWindow(robot);
+  core::WindowModel& xyzModel = *cell.RobotXyzWindows.at(0);
+  QTRY_VERIFY(w->ChildOf(xyzModel));
+  auto* xyz = qobject_cast<ui::XyzWindow*>(w->ChildOf(xyzModel)->widget());
+  QVERIFY(xyz);
+  robot.RunCommand("Online");
+  QTRY_VERIFY(xyz->CalibrationAction()->isEnabled());
+
+  // Yes to the reference question; in the dialog "&Default", then "&OK".
+  answers.Expect(QStringLiteral("OK to move to reference position"), QStringLiteral("&Yes"))
+      .Expect(QStringLiteral("Move arm to make arm horizontal and point directly forward"),
+              QStringLiteral("&Default"))
+      .Expect(QStringLiteral("Move arm to make arm horizontal and point directly forward"),
+              QStringLiteral("&OK"));
+  xyz->CalibrationAction()->trigger();
+  QTRY_VERIFY(answers.Done());
+  const core::IniFile ini(dir.File("teska.ini"));
+  const int f1 = ini.ReadInt("CORVIN", "F1", -1);
+  QVERIFY(f1 >= 0 && f1 <= 54);
+  QCOMPARE(ini.ReadInt("CORVIN", "Gt", -1), 0);
+  QCOMPARE(static_cast<int>(cell.RobotViews[0].Calib[1]), f1);
+  qputenv("TESKA_USB_BACKEND", "absent");
   cell.ProjectModified = false;
 }
 
