@@ -79,7 +79,7 @@ class CellRun {
   CellRun()
       : m_printer(m_sink),
         m_session({m_prompts, m_clock, m_printer, m_keys, m_events, m_views},
-                  {ProgramFolder(), hardware::UsbBackend::Simulated, {}}) {
+                  {ProgramFolder(), hardware::UsbBackend::Simulated, {}, nullptr, nullptr, {}}) {
     m_session.StartHardware();
     m_clock.StartedUp();
     Build(m_session.Cell());

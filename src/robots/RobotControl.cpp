@@ -13,6 +13,7 @@
 #include "robots/RobotDialogs.h"
 #include "robots/RobotLinks.h"
 #include "robots/RobotProgramEditor.h"
+#include "robots/XyzData.h"
 
 namespace teska::robots {
 
@@ -148,13 +149,14 @@ void RobotControl::Tick() {
   UpdateCaption();
 
   // 7. Feedback; link 2 sends the position when it changed, link 0 the
-  // Transmit rows when they did.
+  // Transmit rows when they did; an open XYZ window follows.
   const bool moved = m_editor.RefreshFeedback(TimeOfDay(m_services.Clock->SecondsSinceMidnight()));
   if (RobotLinks* links = m_editor.Links()) {
     if (m_ticks == 1) links->OpenAll();
     if (moved) links->ServiceNow();
     links->ServiceGrid();
   }
+  if (core::Workcell* cell = m_editor.Cell()) TickXyzData(*cell, m_editor.Slot(), m_editor.Status);
 
   // 8. The commanded position.
   Io().SendRobotTargets(device, m_editor.Status);

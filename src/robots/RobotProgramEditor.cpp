@@ -13,6 +13,7 @@
 #include "core/Prompts.h"
 #include "core/Workcell.h"
 #include "hardware/IoLayer.h"
+#include "robots/RobotCalibration.h"
 #include "robots/RobotControl.h"
 #include "robots/RobotDialogs.h"
 #include "robots/RobotLinks.h"
@@ -374,6 +375,8 @@ void RobotProgramEditor::SaveSection(core::BinaryWriter& out) const { WriteRobot
 // --- Life ------------------------------------------------------------------------------
 
 void RobotProgramEditor::OnLoad() {
+  // The Cartesian calibration of every robot kind, from its teska.ini section.
+  if (Cell()) LoadRobotCalibration(*Cell(), Slot());
   const auto model = Model();
   if (!model) {
     // The window serves Corvin and Osprane arms only. Other robots are kept in

@@ -166,6 +166,13 @@ class RobotProgramEditor : public core::WindowModel {
   void Publish() { m_published = m_lines; }
   void DiscardPublished() { m_published.reset(); }
   const std::optional<std::vector<RobotLine>>& Published() const { return m_published; }
+  // The Cartesian window's solution written into line n (1-based) of the
+  // copy; false when the copy has no such line.
+  bool SetPublishedLine(int n, const RobotLine& line) {
+    if (!m_published || n < 1 || n > static_cast<int>(m_published->size())) return false;
+    (*m_published)[static_cast<std::size_t>(n - 1)] = line;
+    return true;
+  }
 
   // --- Recording ---------------------------------------------------------------
   // The Brisquel recording of this window; the timer of the window is stopped

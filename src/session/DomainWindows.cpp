@@ -4,6 +4,7 @@
 #include "cnc/CncProgramEditor.h"
 #include "language/SubroutineEditor.h"
 #include "robots/RobotProgramEditor.h"
+#include "robots/XyzData.h"
 
 namespace teska::session {
 
@@ -12,6 +13,7 @@ core::WindowFactory DomainWindowFactory(const DomainWindowServices& services) {
   cell::RegisterWindows(factory);
   language::RegisterWindows(factory, services.Editors);
   robots::RegisterWindows(factory, services.Robots);
+  factory.RobotXyz = [](core::WindowKind) { return std::make_unique<robots::XyzWindowModel>(); };
   cnc::CncWindowServices cnc{services.TransferArea};
   if (services.Editors) {
     cnc.Printer = services.Editors->Printer;

@@ -27,6 +27,7 @@
 #include "platform/HelpBrowser.h"
 #include "platform/QtText.h"
 #include "platform/X11KeystrokeSink.h"
+#include "robots/XyzData.h"
 #include "session/Autosave.h"
 #include "session/PanelPeripherals.h"
 #include "session/Peripherals.h"
@@ -62,10 +63,12 @@
 #include "ui/language/SubroutineMenus.h"
 #include "ui/language/SubroutineView.h"
 #include "ui/robots/ArmGraphicsWindow.h"
+#include "ui/robots/CalibrationDialog.h"
 #include "ui/robots/QtRobotDialogs.h"
 #include "ui/robots/RobotMenus.h"
 #include "ui/robots/RobotRunWindow.h"
 #include "ui/robots/RobotView.h"
+#include "ui/robots/XyzWindow.h"
 
 namespace teska::ui {
 
@@ -527,6 +530,10 @@ void MainWindow::RegisterViews() {
   m_views.Register(core::WindowKind::Robot, [this](core::WindowModel& window) -> QWidget* {
     auto* editor = dynamic_cast<robots::RobotProgramEditor*>(&window);
     return editor ? CreateRobotView(*editor, m_gate, nullptr) : nullptr;
+  });
+  m_views.Register(core::WindowKind::RobotXyz, [this](core::WindowModel& window) -> QWidget* {
+    auto* xyz = dynamic_cast<robots::XyzWindowModel*>(&window);
+    return xyz ? new XyzWindow(*xyz, *m_cell, m_prompts) : nullptr;
   });
   m_views.Register(core::WindowKind::Cnc, [this](core::WindowModel& window) -> QWidget* {
     auto* editor = dynamic_cast<cnc::CncProgramEditor*>(&window);
@@ -1141,6 +1148,10 @@ bool MainWindow::UserMayClose(core::WindowModel& window) {
       m_cell->Options[core::option::kShowDeviceGraphics] = 0;
       QTimer::singleShot(0, this, [this] { ShowArmGraphics(false); });
       return false;
+    case core::WindowKind::RobotXyz:
+      // The robot's XYZ window is unloaded from code, which clears XyzOpen.
+      QTimer::singleShot(0, this, [this, &window] { m_cell->UnloadWindow(window); });
+      return false;
     case core::WindowKind::CueCard:
       // Likewise for a cue card: its Options item goes off.
       m_cueCards->ClosedByUser(window);
@@ -1184,6 +1195,12 @@ void MainWindow::SetUpArmGraphics() {
   hooks.Help = [this](int topic) { Help().ShowTopic(topic); };
   hooks.Focus = [this](core::WindowModel& window) { FocusWindow(window); };
   hooks.DialogParent = this;
+  // The graphics windows ask the reference question and send "NewPos" themselves.
+  hooks.Calibrate = [this](int entry) {
+    if (entry < 0 || static_cast<std::size_t>(entry) >= m_cell->Devices.size()) return;
+    RunRobotCalibration(*m_cell, m_cell->Devices[static_cast<std::size_t>(entry)].TableIndex, m_prompts,
+                        this);
+  };
   m_armGraphics = std::make_unique<ArmGraphicsWindows>(*m_cell, std::move(hooks));
 }
 

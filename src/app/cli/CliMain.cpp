@@ -12,6 +12,7 @@
 #include "app/cli/Diff.h"
 #include "app/cli/FileCommands.h"
 #include "app/cli/Import.h"
+#include "app/cli/RobotCommands.h"
 #include "app/cli/RunProject.h"
 #include "app/cli/Simulate.h"
 #include "core/Errors.h"
@@ -76,15 +77,22 @@ constexpr const char* kHelp =
     "                      defaults of a lathe set up without offsets in teska.ini;\n"
     "                      depth-of-cut and clearance warnings are listed among the\n"
     "                      messages and the run goes on\n"
+    "  robot FILE --xyz    list every line of a robot position program (.cor, .osp,\n"
+    "                      .oss, .ke3, .ke4) with its Cartesian pose X, Y, Z in the\n"
+    "                      arm's length units and whether the inverse solution\n"
+    "                      finds the line's joints again; the calibration (f0, f1,\n"
+    "                      f2, GL) comes from the teska.ini section of the file's\n"
+    "                      device (CORVIN, OSPRANE, ...), else the defaults\n"
     "\n"
     "options (before or after the file names):\n"
-    "  --json              info, check, run, simulate, compile, import: one JSON\n"
-    "                      document on stdout; the messages of the run go to\n"
-    "                      stderr\n"
+    "  --json              info, check, run, simulate, compile, import, robot: one\n"
+    "                      JSON document on stdout; the messages of the run go\n"
+    "                      to stderr\n"
     "  --cell simulated    run: online against the simulated cell (see run)\n"
     "  --link HOST:PORT    run: the project's status link on, to the MQTT broker at\n"
     "                      HOST:PORT (prefix and credentials from teska.ini [Link]);\n"
     "                      a broker that does not answer ends the job with exit 1\n"
+    "  --xyz               robot: the Cartesian poses of the program's lines\n"
     "  -o FILE             export, compile, import: the file to write\n"
     "  --mill, --lathe     import: the machine the program is for\n"
     "  --settings FILE     import: the import dialog's fields as JSON: \"mode\"\n"
@@ -152,7 +160,7 @@ constexpr Command kCommands[] = {
     {"version", 0, false}, {"demo", 0, false},    {"statements", 0, false}, {"info", 1, true},
     {"check", 1, true},    {"run", 1, true},      {"save", 2, false},       {"save-demo", 1, false},
     {"export", 1, false},  {"simulate", 1, true}, {"compile", 1, true},     {"import", 1, true},
-    {"diff", 2, true},
+    {"diff", 2, true},     {"robot", 1, true},
 };
 
 int Execute(const std::string& name, const std::vector<std::string>& files, const CommandOptions& options,
@@ -176,6 +184,7 @@ int Execute(const std::string& name, const std::vector<std::string>& files, cons
   if (name == "compile") return CompileCncFile(files[0], options, std::cout, std::cerr);
   if (name == "import") return ImportFile(files[0], options, import, std::cout, std::cerr);
   if (name == "diff") return DiffFiles(files[0], files[1], options, std::cout, std::cerr);
+  if (name == "robot") return ListRobotPoses(files[0], options, std::cout, std::cerr);
   return SaveDemo(files[0], std::cout);
 }
 
@@ -232,6 +241,8 @@ int main(int argc, char** argv) {
         return Usage(std::string(arg) + (arg == "--format" ? " takes a format word" : " takes a file name"));
       (arg == "--format" ? import.Format : import.Settings) = argv[i + 1];
       ++i;
+    } else if (arg == "--xyz") {
+      options.Xyz = true;
     } else if (arg == "--draw") {
       options.Draw = true;
     } else if (arg == "--lathe-calib") {
@@ -261,6 +272,8 @@ int main(int argc, char** argv) {
   if (options.Json && !command->TakesJson) return Usage("--json does not go with " + name);
   if (options.SimulatedCell && name != "run") return Usage("--cell does not go with " + name);
   if (options.Link && name != "run") return Usage("--link does not go with " + name);
+  if (options.Xyz != (name == "robot"))
+    return Usage(options.Xyz ? "--xyz does not go with " + name : std::string("robot needs --xyz"));
   const bool writes = name == "export" || name == "compile" || name == "import";
   if (options.Output && !writes) return Usage("-o does not go with " + name);
   if (!options.Output && writes) return Usage(name + " needs -o OUT");

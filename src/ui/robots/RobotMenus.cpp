@@ -10,6 +10,8 @@
 #include "robots/RobotDialogs.h"
 #include "robots/RobotProgramEditor.h"
 #include "robots/RobotTeachMenu.h"
+#include "ui/robots/CartesianWindow.h"
+#include "ui/robots/XyzWindow.h"
 
 namespace teska::ui {
 
@@ -117,6 +119,15 @@ QList<QMenu*> BuildRobotMenus(robots::RobotProgramEditor& editor, const std::fun
       items[i]->setChecked(state.Checked);
     }
   };
+  // The Cartesian items: the robot's XYZ window and its Cartesian window.
+  teachMenu->addSeparator();
+  QAction* xyz = teachMenu->addAction(QStringLiteral("&XYZ"));
+  xyz->setObjectName(QStringLiteral("OpenXyz"));
+  QObject::connect(xyz, &QAction::triggered, teachMenu, [&editor] { OpenXyzWindow(editor); });
+  QAction* cartesian = teachMenu->addAction(QStringLiteral("&Cartesian"));
+  cartesian->setObjectName(QStringLiteral("OpenCartesian"));
+  QObject::connect(cartesian, &QAction::triggered, teachMenu,
+                   [&editor, parent] { OpenCartesianWindow(editor, parent); });
   show();
   QObject::connect(teachMenu, &QMenu::aboutToShow, teachMenu, [teach, show] {
     teach->Opening();
