@@ -33,6 +33,8 @@ struct CommandOptions {
   bool Draw = false;
   // compile: the lathe's tool offsets (--lathe-calib T1X,...,T4Z).
   std::optional<std::array<int, 8>> LatheCalibration;
+  // listing: the heading's time, "HH:MM DD/MM/YY" (--time).
+  std::optional<std::string> Time;
   // run: the status link on, to the broker at host and port (--link HOST:PORT).
   std::optional<std::pair<std::string, int>> Link;
 };
