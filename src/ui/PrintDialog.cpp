@@ -1,9 +1,13 @@
 #include "ui/PrintDialog.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFontDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QThread>
 #include <algorithm>
 
 #include "core/Clock.h"
@@ -17,6 +21,19 @@ namespace teska::ui {
 using platform::Q;
 
 namespace {
+
+constexpr int kFocusWaitMs = 10000;
+
+bool WaitUntilAnotherProgramIsActive() {
+  QElapsedTimer waited;
+  waited.start();
+  while (QGuiApplication::applicationState() == Qt::ApplicationActive) {
+    if (waited.elapsed() > kFocusWaitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+    QThread::msleep(50);
+  }
+  return true;
+}
 
 // Clears the hourglass whichever way the step ends.
 class BusyPointer {
@@ -40,6 +57,7 @@ PrintDialog::PrintDialog(PrintDialogServices services, QWidget* parent)
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setModal(true);
   ChooseFont = [this](const core::FontSettings& start) { return AskPrinterFont(start, this); };
+  WaitForOtherProgram = WaitUntilAnotherProgramIsActive;
 
   // Four button columns; a box spans two, so the left boxes line up with
   // "&Print" and the right ones with "&Font". Rows go down one box at a time.
@@ -119,7 +137,11 @@ void PrintDialog::WpClicked() {
   }
   {
     BusyPointer busy(m_services.Prompts);
-    session::TypeListing(TickedSections());
+    if (WaitForOtherProgram && !WaitForOtherProgram()) {
+      m_services.Prompts.Message("The word processor did not take the keyboard: nothing was typed");
+    } else {
+      session::TypeListing(TickedSections());
+    }
   }
   accept();
 }

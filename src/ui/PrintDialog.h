@@ -50,6 +50,10 @@ class PrintDialog : public QDialog {
 
   // The "Printer Font" dialog; nullopt when cancelled. Tests answer it.
   std::function<std::optional<core::FontSettings>(const core::FontSettings&)> ChooseFont;
+  // Waits until another program has the keyboard (the word processor just
+  // started); false when TESKA still has it after a while. Keys typed while
+  // TESKA has the focus would land in its own windows and edit the project.
+  std::function<bool()> WaitForOtherProgram;
 
  protected:
   // QWidget

@@ -12,6 +12,7 @@
 #include "core/WindowMenus.h"
 #include "core/Workcell.h"
 #include "language/SubroutineOperations.h"
+#include "platform/KeystrokeSink.h"
 #include "platform/PrinterOutput.h"
 #include "session/Session.h"
 #include "support/ModalAnswers.h"
@@ -28,6 +29,7 @@ class PrintDialogTest : public QObject {
  private slots:
   void sixBoxesInThreeRowsAndTheButtons();
   void printingOnlyTheCellDefinitionGivesTwoPages();
+  void wordProcessorGetsTheTickedSectionsTyped();
   void fileMenuOpensTheDialogInFullCellMode();
 };
 
@@ -37,8 +39,9 @@ class FakeLauncher : public core::ProgramLauncher {
  public:
   bool Start(const std::vector<std::string>& arguments) override {
     Started.push_back(arguments);
-    return false;
+    return Works;
   }
+  bool Works = false;
   std::vector<std::vector<std::string>> Started;
 };
 
@@ -154,6 +157,44 @@ void PrintDialogTest::printingOnlyTheCellDefinitionGivesTwoPages() {
   QCOMPARE(dialog.result(), int(QDialog::Accepted));
   QCOMPARE(pdf->PagesPrinted(), 2);
   QVERIFY(QFileInfo::exists(pdf->PdfPath()));
+  w->Cell().ProjectModified = false;
+}
+
+void PrintDialogTest::wordProcessorGetsTheTickedSectionsTyped() {
+  testing::TempFolder dir;
+  auto w = testing::StartDesktop(dir);
+  QVERIFY(w);
+  auto* keys = dynamic_cast<platform::RecordingKeystrokeSink*>(&w->Keystrokes());
+  if (!keys) QSKIP("keys go to a real display here");
+  keys->Clear();
+  FakeLauncher launcher;
+  launcher.Works = true;
+  session::Session& s = w->Session();
+  ui::PrintDialog dialog({w->Cell(), s.Printer(), s.Ini(), w->Prompts(), s.Clock(), launcher}, w.get());
+  dialog.show();
+  dialog.Boxes()[0]->setChecked(false);  // the cell definition's page break
+  // The word processor never takes the keyboard: nothing is typed into TESKA.
+  dialog.WaitForOtherProgram = [] { return false; };
+  testing::ModalAnswers answers;
+  answers.Expect(QStringLiteral("Command Line Invocation"), QStringLiteral("OK"))
+      .Expect(QStringLiteral("nothing was typed"), QStringLiteral("OK"));
+  dialog.WpButton()->click();
+  QVERIFY(answers.Done());
+  QVERIFY(keys->Steps().empty());
+  QVERIFY(!dialog.isVisible());
+
+  // It takes the keyboard: each ticked window types its listing.
+  ui::PrintDialog again({w->Cell(), s.Printer(), s.Ini(), w->Prompts(), s.Clock(), launcher}, w.get());
+  again.show();
+  again.Boxes()[0]->setChecked(false);
+  again.WaitForOtherProgram = [] { return true; };
+  answers.Expect(QStringLiteral("Command Line Invocation"), QStringLiteral("OK"));
+  again.WpButton()->click();
+  QVERIFY(answers.Done());
+  QCOMPARE(launcher.Started.size(), std::size_t{2});
+  QCOMPARE(QString::fromStdString(keys->Describe()).left(4), QStringLiteral("Main"));
+  QVERIFY(QString::fromStdString(keys->Describe()).endsWith(QStringLiteral("{Ctrl+Enter}")));
+  QVERIFY(!again.isVisible());
   w->Cell().ProjectModified = false;
 }
 

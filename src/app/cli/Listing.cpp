@@ -1,5 +1,6 @@
 #include "app/cli/Listing.h"
 
+#include <cstdint>
 #include <ostream>
 
 #include "app/cli/CliSupport.h"
@@ -45,9 +46,11 @@ int ListProject(const std::string& path, const std::string& output, const std::o
   if (!files.ReadFile(path)) return kExitBadFile;
 
   // The dialog's printer font is the display font; teska.ini's margin is read
-  // and left as it is.
+  // (and left as it is) for the heading and for every window's listing.
   printer.SetFont(cell.Font);
-  const int margin = session.Ini().ReadInt("Printer", "Indent", 5);
+  const std::int32_t indent = session.Ini().ReadInt("Printer", "Indent", 5);
+  if (indent >= 1 && indent <= 200) cell.PrinterIndent = static_cast<std::int16_t>(indent);
+  const int margin = cell.PrinterIndent;
   const std::string heading =
       session::ListingHeading(cell.ProjectFileName, fixed ? *fixed : session::ListingTimeNow(clock));
   const std::vector<session::ListingSection> sections = session::ListingSections(cell);
