@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "core/Clock.h"
 #include "core/DeviceKinds.h"
+#include "core/Errors.h"
 #include "core/EventPump.h"
 #include "core/IniFile.h"
 #include "core/KeystrokeSink.h"
@@ -17,6 +20,7 @@
 #include "language/SubroutineEditor.h"
 #include "language/SubroutineOperations.h"
 #include "session/HeadlessServices.h"
+#include "session/PdfPrinter.h"
 #include "session/Session.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempFolder.h"
@@ -225,4 +229,42 @@ TEST_F(ListingTest, WordProcessorStartsFromItsWordsAndIsStoredOnlyWhenNew) {
   m_prompts.ExpectInput("Command Line Invocation", "");
   EXPECT_FALSE(session::StartWordProcessor(ini, m_prompts, launcher));
   EXPECT_TRUE(m_prompts.Done());
+}
+
+// The command line's PDF: faces by bold and italic, text escaped in the
+// fonts' code page, underline drawn, pages breaking by themselves, no file
+// for an empty job and an error for a file that cannot be written.
+TEST(PdfPrinterTest, WritesFacesEscapesAndPages) {
+  teska::testing::TempFolder folder;
+  const auto path = folder.File("out.pdf");
+  session::PdfPrinter printer(path);
+  printer.EndJob();
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  core::FontSettings italic{"Arial", 0, -1, 12.0F};
+  printer.SetFont(italic);
+  printer.Print(1, "Fr\xC3\xA4se (a\\b)");
+  printer.EndLine();
+  printer.SetBold(true);
+  printer.SetUnderline(true);
+  printer.Print(5, "Cell Definition");
+  printer.EndLine();
+  for (int i = 0; i < 60; ++i) printer.EndLine();  // past the foot of the page
+  printer.EndJob();
+  EXPECT_EQ(printer.PagesPrinted(), 2);
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  const std::string pdf = bytes.str();
+  EXPECT_EQ(pdf.rfind("%PDF-1.4", 0), 0U);
+  EXPECT_NE(pdf.find("/F3 12.00 Tf 36.00"), std::string::npos) << "italic, not bold";
+  EXPECT_NE(pdf.find("(Fr\\344se \\(a\\\\b\\)) Tj"), std::string::npos);
+  EXPECT_NE(pdf.find("/F4 12.00 Tf 64.80"), std::string::npos) << "bold italic at column 5";
+  EXPECT_NE(pdf.find(" l S\n"), std::string::npos) << "underline";
+  EXPECT_NE(pdf.find("/Count 2"), std::string::npos);
+  EXPECT_EQ(pdf.substr(pdf.size() - 6), "%%EOF\n");
+
+  session::PdfPrinter nowhere(folder.File("no/such/folder/out.pdf"));
+  nowhere.Print(1, "x");
+  EXPECT_THROW(nowhere.EndJob(), core::IoError);
 }
