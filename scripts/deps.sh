@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(g++ cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
           qt6-serialport-dev libgl-dev libx11-dev libxtst-dev xvfb xauth fonts-dejavu-core clang
           libclang-rt-14-dev clang-format locales hershey-fonts-data python3 libmosquitto-dev mosquitto
-          help2man desktop-file-utils dpkg-dev file)
+          help2man desktop-file-utils dpkg-dev file poppler-utils)
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -4,6 +4,8 @@
 
 #include "cell/CellDefinitionSection.h"
 #include "core/BinaryIo.h"
+#include "core/KeystrokeSink.h"
+#include "core/Printer.h"
 #include "core/Prompts.h"
 #include "core/WindowMenus.h"
 #include "core/Workcell.h"
@@ -83,7 +85,8 @@ std::int16_t SubDeviceKindOfMenuItem(int menuIndex) {
   return kMenuSubKinds[static_cast<std::size_t>(menuIndex - core::menu::kFirstSubDeviceItem)];
 }
 
-CellDefinitionEditor::CellDefinitionEditor() : WindowModel(core::WindowKind::CellDefinition) {
+CellDefinitionEditor::CellDefinitionEditor(CellWindowServices services)
+    : WindowModel(core::WindowKind::CellDefinition), m_services(services) {
   Caption = " Cell Definition";
 }
 
@@ -101,7 +104,22 @@ void CellDefinitionEditor::RunCommand(std::string_view word) {
     RefreshCellGrid();
   } else if (core::SameWord(word, "Save") && cell->File.Writer) {
     WriteCellDefinitionSection(*cell->File.Writer, *cell);
+  } else if (core::SameWord(word, "Print") && m_services.Printer) {
+    PrintCellDefinitionHeading(*m_services.Printer, cell->PrinterIndent);
+  } else if (core::SameWord(word, "WritePrint") && m_services.Keystrokes) {
+    m_services.Keystrokes->PressKey(core::Key::CtrlEnter);
+    m_services.Keystrokes->WaitUntilProcessed();
   }
+}
+
+void PrintCellDefinitionHeading(core::Printer& printer, int margin) {
+  const bool wasBold = printer.Bold();
+  printer.SetBold(true);
+  printer.SetUnderline(true);
+  printer.Print(margin, "Cell Definition");
+  printer.EndLine();
+  printer.SetBold(wasBold);
+  printer.SetUnderline(false);
 }
 
 void CellDefinitionEditor::RefreshCellGrid() {
@@ -248,8 +266,10 @@ bool CellDefinitionEditor::ClearAllSubDevicesAsked() {
   return true;
 }
 
-void RegisterWindows(core::WindowFactory& factory) {
-  factory.CellDefinition = [](core::WindowKind) { return std::make_unique<CellDefinitionEditor>(); };
+void RegisterWindows(core::WindowFactory& factory, CellWindowServices services) {
+  factory.CellDefinition = [services](core::WindowKind) {
+    return std::make_unique<CellDefinitionEditor>(services);
+  };
 }
 
 }  // namespace teska::cell

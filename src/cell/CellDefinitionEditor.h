@@ -11,7 +11,9 @@
 
 namespace teska::core {
 struct WindowFactory;
-}
+class Printer;
+class KeystrokeSink;
+}  // namespace teska::core
 
 namespace teska::cell {
 
@@ -44,13 +46,21 @@ class AddressChooser {
   virtual std::int16_t ChooseAddress(std::int16_t kind) = 0;
 };
 
+// Where the window's part of a project listing goes; null: nowhere.
+struct CellWindowServices {
+  core::Printer* Printer = nullptr;
+  core::KeystrokeSink* Keystrokes = nullptr;
+};
+
 class CellDefinitionEditor : public core::WindowModel {
  public:
   static constexpr std::int16_t kSubDeviceRowBase = 128;
 
-  CellDefinitionEditor();
+  explicit CellDefinitionEditor(CellWindowServices services = {});
 
-  // "Load" and "Save" read and write the section at the workcell's current file.
+  // "Load" and "Save" read and write the section at the workcell's current file;
+  // "Print" prints the listing's heading "Cell Definition"; "WritePrint" types
+  // a page break (Ctrl+Enter) into the word processor.
   void RunCommand(std::string_view word) override;
 
   // Rebuilds rows and texts; at operating level 1 the window is unloaded instead.
@@ -80,15 +90,20 @@ class CellDefinitionEditor : public core::WindowModel {
   void OnUnload() override;
 
  private:
+  CellWindowServices m_services;
   std::vector<CellGridRow> m_rows;
   int m_currentRow = 0;
 };
+
+// The cell definition's part of a printed listing: its heading at the margin
+// column in bold underlined type, bold then as it was and underline off.
+void PrintCellDefinitionHeading(core::Printer& printer, int margin);
 
 // Sub-device kind of Cell menu items 13..21 (conveyor, index table, dispenser,
 // analog width, digital width, analog height, digital height, digital sensor,
 // analog sensor); 0 for other items.
 std::int16_t SubDeviceKindOfMenuItem(int menuIndex);
 
-void RegisterWindows(core::WindowFactory& factory);
+void RegisterWindows(core::WindowFactory& factory, CellWindowServices services = {});
 
 }  // namespace teska::cell

@@ -16,6 +16,9 @@ namespace teska::core {
 struct CueCardRow {
   std::string Code;
   std::string Description;
+  // The row's own help topic (a card without a help base); selecting a row
+  // without one leaves the card's topic as it was.
+  std::optional<int> HelpTopic = std::nullopt;
 };
 
 class CueCard : public WindowModel {
@@ -34,8 +37,8 @@ class CueCard : public WindowModel {
   // Row from 1, as the grid counts them.
   int CurrentRow() const { return m_currentRow; }
   void SetCurrentRow(int row);
-  // Home and End.
-  void FirstRow() { SetCurrentRow(1); }
+  // Home (the first row with a code; headings come before it) and End.
+  void FirstRow();
   void LastRow() { SetCurrentRow(RowCount()); }
   std::optional<int> HelpTopic() const;
 
@@ -45,7 +48,10 @@ class CueCard : public WindowModel {
 
  protected:
   // A card opens on its first row.
-  void OnLoad() override { m_currentRow = 1; }
+  void OnLoad() override {
+    m_currentRow = 1;
+    m_rowTopic.reset();
+  }
 
  private:
   std::string m_title;
@@ -53,6 +59,7 @@ class CueCard : public WindowModel {
   std::vector<CueCardRow> m_rows;
   std::optional<int> m_helpBase;
   int m_currentRow = 1;
+  std::optional<int> m_rowTopic;
 };
 
 }  // namespace teska::core

@@ -7,9 +7,15 @@
 
 namespace teska::core {
 
+struct FontSettings;
+
 class Printer {
  public:
   virtual ~Printer() = default;
+
+  // The printer font (face, size, bold, italic); a printer that cannot take it
+  // keeps its own.
+  virtual void SetFont(const FontSettings& /*font*/) {}
 
   // Prints text on the current line starting at a print column counted from 1
   // (a column is one average character width of the printer font).

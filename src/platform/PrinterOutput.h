@@ -23,7 +23,7 @@ class PrinterOutput : public core::Printer {
   ~PrinterOutput() override;
 
   // The printer font; a face the printer lacks falls back to Qt's choice.
-  void SetFont(const core::FontSettings& font);
+  void SetFont(const core::FontSettings& font) override;
   bool PrintsToPdf() const { return m_toPdf; }
   const QString& PdfPath() const { return m_pdfPath; }
   int PagesPrinted() const { return m_pages; }

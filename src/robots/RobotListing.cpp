@@ -7,6 +7,7 @@
 #include "core/KeystrokeSink.h"
 #include "core/Numbers.h"
 #include "core/Printer.h"
+#include "core/Workcell.h"
 #include "robots/RobotProgramEditor.h"
 
 namespace teska::robots {
@@ -69,26 +70,29 @@ void PrintEndingAt(core::Printer& printer, int endColumn, const std::string& tex
 void RobotProgramEditor::Print(core::Printer& printer) const {
   const Layout layout = LayoutOf(DeviceKind());
   const Columns c = ColumnsOf(layout);
+  // Columns count from the listings' left margin, where the label starts.
+  const int margin = Cell() ? Cell()->PrinterIndent : 5;
+  const auto at = [margin](int column) { return margin - 1 + column; };
   for (int i = 0; i < 4; ++i) printer.EndLine();
   const bool bold = printer.Bold();
   printer.SetBold(true);
   printer.SetUnderline(true);
-  printer.Print(1, DeviceName());
+  printer.Print(margin, DeviceName());
   printer.EndLine();
   printer.SetBold(bold);
   printer.SetUnderline(false);
   for (std::size_t i = 0; i < c.Axes.size(); ++i)
-    PrintEndingAt(printer, c.FirstEnd + c.Step * static_cast<int>(i), c.Axes[i]);
+    PrintEndingAt(printer, at(c.FirstEnd + c.Step * static_cast<int>(i)), c.Axes[i]);
   printer.EndLine();
-  printer.Print(1, "Line");
+  printer.Print(margin, "Line");
   for (std::size_t i = 0; i < c.Headings.size(); ++i)
-    PrintEndingAt(printer, c.FirstEnd + c.Step * static_cast<int>(i), c.Headings[i]);
+    PrintEndingAt(printer, at(c.FirstEnd + c.Step * static_cast<int>(i)), c.Headings[i]);
   printer.EndLine();
   if (layout == Layout::Corvin) printer.EndLine();
   for (const RobotLine& line : m_lines) {
-    printer.Print(1, line.label);
+    printer.Print(margin, line.label);
     for (int j = 0; j < c.Values; ++j)
-      PrintEndingAt(printer, c.FirstEnd + c.Step * j,
+      PrintEndingAt(printer, at(c.FirstEnd + c.Step * j),
                     ValueText(layout, j + 1, line.values[static_cast<std::size_t>(j)]));
     printer.EndLine();
   }

@@ -10,7 +10,12 @@ namespace teska::session {
 
 core::WindowFactory DomainWindowFactory(const DomainWindowServices& services) {
   core::WindowFactory factory;
-  cell::RegisterWindows(factory);
+  cell::CellWindowServices cellServices;
+  if (services.Editors) {
+    cellServices.Printer = services.Editors->Printer;
+    cellServices.Keystrokes = services.Editors->Keystrokes;
+  }
+  cell::RegisterWindows(factory, cellServices);
   language::RegisterWindows(factory, services.Editors);
   robots::RegisterWindows(factory, services.Robots);
   factory.RobotXyz = [](core::WindowKind) { return std::make_unique<robots::XyzWindowModel>(); };

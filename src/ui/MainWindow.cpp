@@ -227,7 +227,7 @@ MainWindow::~MainWindow() {
   if (m_status) {
     if (MdiChild* child = ChildOf(*m_status)) delete child;
   }
-  for (core::CueCard* card : {&m_cueCards->Mill(), &m_cueCards->Lathe()}) {
+  for (core::CueCard* card : {&m_cueCards->Mill(), &m_cueCards->Lathe(), &m_cueCards->Teska()}) {
     if (MdiChild* child = ChildOf(*card)) delete child;
   }
   if (MdiChild* child = ChildOf(*m_millGraphics)) delete child;

@@ -21,6 +21,7 @@
 #include "core/WindowMenus.h"
 #include "core/Workcell.h"
 #include "platform/PrinterOutput.h"
+#include "platform/ProgramLauncher.h"
 #include "platform/QtPrompts.h"
 #include "platform/QtSerialPorts.h"
 #include "session/Session.h"
@@ -142,6 +143,9 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   RunController* Runs() { return m_run; }
   // Where typed listings go: the focused window on X11, else a recording.
   core::KeystrokeSink& Keystrokes() { return *m_keys; }
+  // Starts the word processor that typed listings go to; tests put their own.
+  core::ProgramLauncher& Launcher() { return *m_launcher; }
+  void SetLauncher(std::unique_ptr<core::ProgramLauncher> launcher) { m_launcher = std::move(launcher); }
   core::IniFile& Ini() { return m_session.Ini(); }
   platform::QtPrompts& Prompts() { return m_prompts; }
   QMdiArea* Mdi() const { return m_mdi; }
@@ -294,6 +298,7 @@ class MainWindow : public QMainWindow, private virtual DesktopSession, private c
   std::unique_ptr<cnc::CncMachinePrompts> m_cncPrompts;
   std::unique_ptr<session::StatusWindow> m_status;
   std::unique_ptr<CueCardWindows> m_cueCards;
+  std::unique_ptr<core::ProgramLauncher> m_launcher = std::make_unique<platform::QtProgramLauncher>();
   ProgressWindow* m_progress = nullptr;
   std::unique_ptr<cnc::EngraveTextSource> m_engraveText;
   std::unique_ptr<MillGraphicsWindow> m_millGraphics;

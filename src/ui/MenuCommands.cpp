@@ -21,11 +21,13 @@
 #include "platform/HelpBrowser.h"
 #include "platform/QtText.h"
 #include "session/CncImport.h"
+#include "session/Listing.h"
 #include "session/Session.h"
 #include "session/TraceLog.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/MdiChild.h"
+#include "ui/PrintDialog.h"
 #include "ui/cnc/ImportDialog.h"
 
 namespace teska::ui {
@@ -136,9 +138,25 @@ void MenuCommands::ImportIntoActiveProgram() {
 
 void MenuCommands::PrintActiveWindow() {
   MdiChild* child = m_main.ActiveChild();
-  session::TraceLog& trace = m_main.Session().Trace();
+  session::Session& session = m_main.Session();
+  session::TraceLog& trace = session.Trace();
   // The trace window prints its list; printing errors are the printer's.
-  if (child && &child->Model() == &trace) trace.Print(m_main.Session().Printer());
+  if (child && &child->Model() == &trace) {
+    trace.Print(session.Printer());
+    return;
+  }
+  core::Workcell& cell = m_main.Cell();
+  m_main.Prompts().SetBusy(true);
+  if (cell.OperatingLevel == 1) {
+    // The one device's program at once: no dialog, no heading.
+    session::PrintSingleDevice(cell, session.Printer());
+  } else {
+    PrintDialog dialog(
+        {cell, session.Printer(), session.Ini(), m_main.Prompts(), session.Clock(), m_main.Launcher()},
+        &m_main);
+    dialog.exec();
+  }
+  m_main.Prompts().SetBusy(false);
 }
 
 void MenuCommands::PrinterSetup() {
@@ -302,12 +320,12 @@ void MenuCommands::OptionsMenu(int index) {
     case core::option::kShowWorkcellStatus:
       m_main.ShowStatusWindow(cell.Options[core::option::kShowWorkcellStatus] != 0);
       break;
-    // On: the card is shown while a machine of its kind has its window; off:
-    // it closes.
+    // On: the TESKA card is shown, a machine's card while a machine of its
+    // kind has its window; off: it closes.
+    case core::option::kShowTeskaCueCard:
     case core::option::kShowMillCueCard:
     case core::option::kShowLatheCueCard: m_main.SyncCueCards(); break;
-    // The TESKA cue card appears as its windows are built;
-    // the switch itself is kept and saved at shut-down.
+    // The other switches are kept and saved at shut-down.
     default: break;
   }
 }

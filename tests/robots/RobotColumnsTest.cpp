@@ -222,11 +222,13 @@ TEST_F(RobotEditingTest, PrintedListingEndsEachValueAtItsColumn) {
   e.SetLines({RobotLine{"Pick", 0, {4500, 3000, 3100, 800, 800, 1, 800, 800, 3, 0}}});
   e.Print(printer);
   ASSERT_EQ(printer.Lines.size(), 8u);
-  EXPECT_EQ(printer.Lines[4], "OSPRANE");
-  EXPECT_EQ(printer.Lines[5].size(), 53u);
-  EXPECT_EQ(printer.Lines[6].substr(0, 4), "Line");
-  EXPECT_EQ(printer.Lines[6].size(), 74u);
-  EXPECT_EQ(printer.Lines[7], "Pick          4500   3000   3100    800    800      1    800    800      3");
+  // Columns count from the listings' margin (teska.ini's Indent, 5 here).
+  EXPECT_EQ(printer.Lines[4], "    OSPRANE");
+  EXPECT_EQ(printer.Lines[5].size(), 4u + 53u);
+  EXPECT_EQ(printer.Lines[6].substr(0, 8), "    Line");
+  EXPECT_EQ(printer.Lines[6].size(), 4u + 74u);
+  EXPECT_EQ(printer.Lines[7],
+            "    Pick          4500   3000   3100    800    800      1    800    800      3");
 }
 
 }  // namespace

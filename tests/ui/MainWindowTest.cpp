@@ -44,9 +44,10 @@ void MainWindowTest::firstActivationOpensTheDefaultCell() {
   QStringList titles;
   for (auto* c : children) titles << c->windowTitle();
   titles.sort();
-  // The status window too: "Show Workcell Status" is on unless teska.ini says otherwise.
+  // The status window and the TESKA cue card too: "Show Workcell Status" and
+  // "Show Teska Cue Card" are on unless teska.ini says otherwise.
   QCOMPARE(titles, (QStringList{QStringLiteral(" Cell Definition"), QStringLiteral("Main"),
-                                QStringLiteral("Workcell Status")}));
+                                QStringLiteral("Teska Cue Card"), QStringLiteral("Workcell Status")}));
 
   // "TeskaForms" defaults to 1,68,51,48: left 1 %, width 68 %, top 51 %, height 48 %.
   auto* main = w->ChildOf(*w->Cell().SubroutineWindows[0]);

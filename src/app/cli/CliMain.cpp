@@ -12,6 +12,7 @@
 #include "app/cli/Diff.h"
 #include "app/cli/FileCommands.h"
 #include "app/cli/Import.h"
+#include "app/cli/Listing.h"
 #include "app/cli/RobotCommands.h"
 #include "app/cli/RunProject.h"
 #include "app/cli/Simulate.h"
@@ -68,6 +69,11 @@ constexpr const char* kHelp =
     "                      as File > Import does, write it to OUT and print the\n"
     "                      import report: what was converted, and every entity\n"
     "                      skipped, approximated or fitted, with its lines\n"
+    "  listing PROJECT -o OUT.pdf [--time \"HH:MM DD/MM/YY\"]\n"
+    "                      print the listing of the whole project, every section\n"
+    "                      ticked (cell definition, robots, CNC machines, TESKA\n"
+    "                      subroutines, each on its own page under the heading\n"
+    "                      line), to a PDF file\n"
     "  simulate PROGRAM    run a mill (.ncm) or lathe (.ncl) program through the\n"
     "                      graphical execution headless, with every check the\n"
     "                      drawing makes; prints the end or the failure, the final\n"
@@ -93,7 +99,8 @@ constexpr const char* kHelp =
     "                      HOST:PORT (prefix and credentials from teska.ini [Link]);\n"
     "                      a broker that does not answer ends the job with exit 1\n"
     "  --xyz               robot: the Cartesian poses of the program's lines\n"
-    "  -o FILE             export, compile, import: the file to write\n"
+    "  -o FILE             export, compile, import, listing: the file to write\n"
+    "  --time TIME         listing: the heading's time instead of now\n"
     "  --mill, --lathe     import: the machine the program is for\n"
     "  --settings FILE     import: the import dialog's fields as JSON: \"mode\"\n"
     "                      (hpgl, drill, gerber, dxf), \"metric\", \"pauseForToolchange\",\n"
@@ -160,7 +167,7 @@ constexpr Command kCommands[] = {
     {"version", 0, false}, {"demo", 0, false},    {"statements", 0, false}, {"info", 1, true},
     {"check", 1, true},    {"run", 1, true},      {"save", 2, false},       {"save-demo", 1, false},
     {"export", 1, false},  {"simulate", 1, true}, {"compile", 1, true},     {"import", 1, true},
-    {"diff", 2, true},     {"robot", 1, true},
+    {"diff", 2, true},     {"robot", 1, true},    {"listing", 1, false},
 };
 
 int Execute(const std::string& name, const std::vector<std::string>& files, const CommandOptions& options,
@@ -185,6 +192,7 @@ int Execute(const std::string& name, const std::vector<std::string>& files, cons
   if (name == "import") return ImportFile(files[0], options, import, std::cout, std::cerr);
   if (name == "diff") return DiffFiles(files[0], files[1], options, std::cout, std::cerr);
   if (name == "robot") return ListRobotPoses(files[0], options, std::cout, std::cerr);
+  if (name == "listing") return ListProject(files[0], *options.Output, options.Time, std::cout, std::cerr);
   return SaveDemo(files[0], std::cout);
 }
 
@@ -230,6 +238,10 @@ int main(int argc, char** argv) {
         return Usage(std::string(arg) + " takes a file name");
       options.Output = argv[i + 1];
       ++i;
+    } else if (arg == "--time") {
+      if (i + 1 >= argc) return Usage("--time takes \"HH:MM DD/MM/YY\"");
+      options.Time = argv[i + 1];
+      ++i;
     } else if (arg == "--mill") {
       import.Mill = true;
     } else if (arg == "--lathe") {
@@ -274,7 +286,8 @@ int main(int argc, char** argv) {
   if (options.Link && name != "run") return Usage("--link does not go with " + name);
   if (options.Xyz != (name == "robot"))
     return Usage(options.Xyz ? "--xyz does not go with " + name : std::string("robot needs --xyz"));
-  const bool writes = name == "export" || name == "compile" || name == "import";
+  if (options.Time && name != "listing") return Usage("--time does not go with " + name);
+  const bool writes = name == "export" || name == "compile" || name == "import" || name == "listing";
   if (options.Output && !writes) return Usage("-o does not go with " + name);
   if (!options.Output && writes) return Usage(name + " needs -o OUT");
   if (import.Any() && name != "import")

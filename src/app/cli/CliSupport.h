@@ -35,6 +35,8 @@ struct CommandOptions {
   std::optional<std::array<int, 8>> LatheCalibration;
   // robot: the Cartesian poses of a position program's lines (--xyz).
   bool Xyz = false;
+  // listing: the heading's time, "HH:MM DD/MM/YY" (--time).
+  std::optional<std::string> Time;
   // run: the status link on, to the broker at host and port (--link HOST:PORT).
   std::optional<std::pair<std::string, int>> Link;
 };

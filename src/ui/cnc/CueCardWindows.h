@@ -1,6 +1,7 @@
-// The Quarn Mill and Quarn Lathe cue cards of the main window: each is shown
-// while its Options item is on and a machine of its kind has its window, and
-// closing one by hand turns its item off.
+// The cue cards of the main window: the Quarn Mill and Quarn Lathe cards, each
+// shown while its Options item is on and a machine of its kind has its window,
+// and the TESKA card, shown while its Options item is on (in full cell mode,
+// which alone has TESKA programs). Closing one by hand turns its item off.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@ class CueCardWindows {
 
   core::CueCard& Mill() { return *m_mill; }
   core::CueCard& Lathe() { return *m_lathe; }
+  core::CueCard& Teska() { return *m_teska; }
   // The card of a machine kind (Quarn Mill or Quarn Lathe), or null.
   core::CueCard* CardOf(std::int16_t machineKind);
   // Loads the cards that are wanted and unloads the others.
@@ -36,6 +38,7 @@ class CueCardWindows {
   core::Workcell* m_cell;
   std::unique_ptr<core::CueCard> m_mill;
   std::unique_ptr<core::CueCard> m_lathe;
+  std::unique_ptr<core::CueCard> m_teska;
 };
 
 }  // namespace teska::ui

@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include "core/Clock.h"
+#include "core/CueCard.h"
 #include "core/WindowMenus.h"
 #include "core/Workcell.h"
 #include "platform/QtText.h"
@@ -111,7 +112,7 @@ void RunController::OpenWindow() {
 
 void RunController::WindowActivated() {
   if (QMdiSubWindow* status = ChildOfKind(core::WindowKind::Status)) status->raise();
-  if (QMdiSubWindow* cueCard = ChildOfKind(core::WindowKind::CueCard)) cueCard->lower();
+  if (QMdiSubWindow* cueCard = TeskaCueCard()) cueCard->lower();
   SetTimerActive(!m_run.Paused());
 }
 
@@ -161,7 +162,7 @@ void RunController::HandleRunEnded() {
   m_tickId = 0;
   m_timerActive = false;
   CloseWindow();
-  BringToFront(ChildOfKind(core::WindowKind::CueCard));
+  BringToFront(TeskaCueCard());
   emit RunEnded();
 }
 
@@ -219,6 +220,16 @@ QMdiSubWindow* RunController::ChildOfKind(core::WindowKind kind) const {
   for (QMdiSubWindow* window : m_host.Mdi->subWindowList()) {
     auto* child = qobject_cast<MdiChild*>(window);
     if (child && child->Model().Kind() == kind) return child;
+  }
+  return nullptr;
+}
+
+QMdiSubWindow* RunController::TeskaCueCard() const {
+  if (!m_host.Mdi) return nullptr;
+  for (QMdiSubWindow* window : m_host.Mdi->subWindowList()) {
+    auto* child = qobject_cast<MdiChild*>(window);
+    const auto* card = child ? dynamic_cast<const core::CueCard*>(&child->Model()) : nullptr;
+    if (card && card->Role() == "TeskaCue") return child;
   }
   return nullptr;
 }

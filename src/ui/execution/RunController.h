@@ -110,6 +110,8 @@ class RunController : public QObject {
   void CloseWindow();
   QMdiSubWindow* ChildOf(const core::WindowModel* model) const;
   QMdiSubWindow* ChildOfKind(core::WindowKind kind) const;
+  // The TESKA cue card's window, among the cue cards.
+  QMdiSubWindow* TeskaCueCard() const;
   void BringToFront(QMdiSubWindow* child) const;
   void ShowAll() const;
   // Outside a run, the active subroutine window shows its current cell in the
