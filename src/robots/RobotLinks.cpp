@@ -41,6 +41,18 @@ RobotLinks::RobotLinks(RobotProgramEditor& robot, std::unique_ptr<core::LinkTran
 
 RobotLinks::~RobotLinks() = default;
 
+void RobotLinks::SetTransport(std::unique_ptr<core::LinkTransport> transport) {
+  for (int k = 0; k < kLinks; ++k) {
+    if (m_transport && m_open[static_cast<std::size_t>(k)]) m_transport->Close(Direction(k));
+    m_open[static_cast<std::size_t>(k)] = false;
+    m_sent[static_cast<std::size_t>(k)].clear();
+  }
+  m_transport = std::move(transport);
+  if (m_transport) m_transport->Changed = [](const std::string&) {};
+  m_saidOff = false;
+  OpenAll();
+}
+
 core::LinkSettings* RobotLinks::Settings() const {
   core::DeviceRecord* record = m_robot.Record();
   return record ? &record->Link : nullptr;

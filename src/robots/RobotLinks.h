@@ -32,6 +32,9 @@ class RobotLinks {
   // Opens links 0, 1 and 2 again with the robot's link settings: after a load,
   // on going online, after the link options.
   void OpenAll();
+  // Another link in place of this one (the program's broker changed): the
+  // links are closed, and opened again on it.
+  void SetTransport(std::unique_ptr<core::LinkTransport> transport);
   // Link 0: the Transmit rows, when their text changed.
   void ServiceGrid();
   // Link 2: the arm's position, when it changed.

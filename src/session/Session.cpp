@@ -8,6 +8,7 @@
 #include "language/Interpreter.h"
 #include "language/StatementTable.h"
 #include "robots/RobotDialogs.h"
+#include "robots/RobotLinks.h"
 #include "session/Autosave.h"
 #include "session/CsvLog.h"
 #include "session/DomainWindows.h"
@@ -165,6 +166,12 @@ void Session::SetLinkBroker(const MqttSettings& settings) {
   std::unique_ptr<StatusLinkTransport> transport = MakeStatusLinkTransport(m_broker);
   m_statusLink->SetTransport(*transport);
   m_statusTransport = std::move(transport);
+  // The robot windows' links go to the new broker too.
+  for (const auto& window : m_cell->RobotWindows) {
+    auto* robot = dynamic_cast<robots::RobotProgramEditor*>(window.get());
+    if (robot != nullptr && robot->Links() != nullptr)
+      robot->Links()->SetTransport(MakeStatusLinkTransport(m_broker));
+  }
 }
 
 // The robot windows point into the robot services, which are declared before

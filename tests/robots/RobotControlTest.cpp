@@ -849,6 +849,14 @@ TEST_F(RobotControlTest, TheLinksSendTheTransmitRowsAndThePositionOnlyWhenTheyCh
   Tick(*m_osprane);
   EXPECT_EQ(link->Opens, opens + 1);
   EXPECT_EQ(lastGrid().substr(0, 3), "22\t");
+
+  // Another link in its place (the broker changed): both texts go out on it.
+  auto next = std::make_unique<FakeLink>();
+  FakeLink* second = next.get();
+  m_osprane->Links()->SetTransport(std::move(next));
+  ASSERT_EQ(second->Pokes.size(), 2U);
+  EXPECT_EQ(second->Pokes[0].Item, "Grid");
+  EXPECT_EQ(second->Pokes[1].Item, "Now");
 }
 
 TEST_F(RobotControlTest, ACancelledLinkFailureSwitchesTheLinkOffAndKeepsTheRestOfTheOpeningQuiet) {
