@@ -84,6 +84,7 @@ Menu BuildFileMenu(WindowKind kind, std::string_view name) {
   Set(m, 13, "-");
   // Item 14 opens the ports control panel of the original platform; no window shows it.
   m[menu::kPorts] = MenuItem{"&Ports...", "", false};
+  Set(m, menu::kCompare, "Compare &with...");
   Set(m, menu::kColour, "&Colour...");
   Set(m, menu::kFont, "&Font...");
   Set(m, menu::kExit, "E&xit");
@@ -255,8 +256,8 @@ void RefreshWindowMenus(const Workcell& cell, WindowKind kind, int iniLevel, Win
     const bool level1 = cell.OperatingLevel == 1;
     Menu& f = menus.File;
     Show(f,
-         {menu::kNewProject, menu::kSaveProject, menu::kSaveProjectAs, menu::kPrinterSetup, menu::kColour,
-          menu::kFont},
+         {menu::kNewProject, menu::kSaveProject, menu::kSaveProjectAs, menu::kPrinterSetup, menu::kCompare,
+          menu::kColour, menu::kFont},
          !level1);
     Show(f, {menu::kOpenProject, 4}, !(level1 && iniLevel == 1));
     Show(f, {menu::kLoadWindow, menu::kSaveWindow, menu::kSaveWindowAs, 10, menu::kPrint, 13, menu::kExit},

@@ -34,6 +34,8 @@ namespace menu {
 inline constexpr int kNewProject = 0, kOpenProject = 1, kSaveProject = 2, kSaveProjectAs = 3;
 inline constexpr int kLoadWindow = 5, kSaveWindow = 6, kSaveWindowAs = 7, kImport = 8, kExport = 9;
 inline constexpr int kPrint = 11, kPrinterSetup = 12, kPorts = 14, kColour = 16, kFont = 17, kExit = 18;
+// File › "Compare &with...": the project against another project file.
+inline constexpr int kCompare = 15;
 // Window
 inline constexpr int kArrange = 0, kDevices = 2, kSingleDevice = 3, kTeskaSubs = 5, kTeskaMain = 6;
 inline constexpr int kCellDefinition = 8;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "cell/ProjectFiles.h"
 #include "cnc/CncProgramEditor.h"
 #include "cnc/LatheSimulation.h"
 #include "core/AboutDevices.h"
@@ -21,9 +22,12 @@
 #include "platform/HelpBrowser.h"
 #include "platform/QtText.h"
 #include "session/CncImport.h"
+#include "session/DomainWindows.h"
 #include "session/Listing.h"
+#include "session/ProjectDiff.h"
 #include "session/Session.h"
 #include "session/TraceLog.h"
+#include "ui/CompareDialog.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/MdiChild.h"
@@ -55,10 +59,26 @@ void MenuCommands::FileMenu(int index) {
     case core::menu::kExport: ExportActiveProgram(); break;
     case core::menu::kImport: ImportIntoActiveProgram(); break;
     case core::menu::kPrint: PrintActiveWindow(); break;
+    case core::menu::kCompare: CompareWithFile(); break;
     // The other windows print by their own commands; the ports control
     // panel of item 14 has no counterpart here.
     default: break;
   }
+}
+
+void MenuCommands::CompareWithFile() {
+  core::Prompts& prompts = m_main.Prompts();
+  const auto path = prompts.OpenFile({"Compare with", "TESKA|*.tsk", "tsk", {}, {}});
+  if (!path || path->empty()) return;
+  core::Workcell other({.prompts = &prompts}, session::DomainWindowFactory());
+  if (!cell::ProjectFiles(other).ReadFile(*path)) return;  // the reader said why
+  const std::vector<session::Difference> differences = session::Differences(m_main.Cell(), other);
+  if (differences.empty()) {
+    prompts.Message("The project and " + *path + " are the same.", "Compare");
+    return;
+  }
+  CompareDialog dialog(differences, platform::Q(*path), &m_main);
+  dialog.exec();
 }
 
 void MenuCommands::ExportActiveProgram() {

@@ -39,6 +39,8 @@ class MenuCommands : public MenuHandlers {
   void ShowColoursDialog();
   // File > Export of the active CNC program as text.
   void ExportActiveProgram();
+  // File › "Compare &with...": the project against a chosen project file.
+  void CompareWithFile();
   // File › "&Import...": a drawing or plot into the active CNC program window.
   void ImportIntoActiveProgram();
   void PrintActiveWindow();

@@ -174,7 +174,7 @@ TEST_F(MenusFixture, RobotWindowAtLevelOneStandsAlone) {
   // Back at level 2 everything shows again, on the same menus.
   cell.OperatingLevel = 2;
   RefreshWindowMenus(cell, WindowKind::Robot, 2, m);
-  EXPECT_EQ(VisibleItems(m.File), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 16, 17, 18}));
+  EXPECT_EQ(VisibleItems(m.File), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 15, 16, 17, 18}));
   EXPECT_TRUE(m.WindowMenuVisible && m.CellMenuVisible);
   EXPECT_TRUE(m.Options[0].Visible);
 }
@@ -214,7 +214,7 @@ TEST_F(MenusFixture, ShownSeparatorsStandBetweenShownItems) {
     }
   }
   EXPECT_EQ(VisibleItems(Refreshed(WindowKind::Subroutine).File),
-            (std::vector<int>{0, 1, 2, 3, 4, 11, 12, 13, 16, 17, 18}));
+            (std::vector<int>{0, 1, 2, 3, 4, 11, 12, 13, 15, 16, 17, 18}));
 }
 
 TEST_F(MenusFixture, OptionsMenuTicksFromOptionsAndEnablesWhatTheCellHolds) {

@@ -142,13 +142,13 @@ void WindowMenusViewTest::fileMenuIsTheSameOnEveryVisit() {
   core::WindowModel& main = *w->Cell().SubroutineWindows[0];
   const QString first = fileOf(main);
   QCOMPARE(first, QStringLiteral("&New Project &Open Project... &Save Project Save Project &As... | &Print "
-                                 "Printer se&tup... | &Colour... &Font... E&xit"));
+                                 "Printer se&tup... | Compare &with... &Colour... &Font... E&xit"));
   QVERIFY(fileOf(*w->Cell().CellDefinitionWindow).contains(QStringLiteral("&Load Cell Definition...")));
   QCOMPARE(fileOf(main), first);
   QCOMPARE(fileOf(*w->Cell().CellDefinitionWindow),
            QStringLiteral("&New Project &Open Project... &Save Project Save Project &As... | &Load Cell "
                           "Definition... Sa&ve Cell Definition... Save Cell Definition &As... | &Print "
-                          "Printer se&tup... | &Colour... &Font... E&xit"));
+                          "Printer se&tup... | Compare &with... &Colour... &Font... E&xit"));
   QCOMPARE(fileOf(main), first);
 }
 
