@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "cnc/CncProgramEditor.h"
+#include "cnc/MillSimulation.h"
 #include "cnc/MillTestSupport.h"
 #include "core/DeviceKinds.h"
 #include "core/Workcell.h"
@@ -35,6 +36,7 @@ class MillSimulationViewTest : public QObject {
  private slots:
   void startOffline_runsTheProgramAndLinksThePictureToTheGrid();
   void anArcOffItsRadius_stopsOnceOnItsRowAndTheKeyListsThePensUsed();
+  void aComparedProgramsPathIsDrawnOverTheRunInAColourOfItsOwn();
 };
 
 namespace {
@@ -235,6 +237,43 @@ void MillSimulationViewTest::anArcOffItsRadius_stopsOnceOnItsRowAndTheKeyListsTh
   QCOMPARE(mill.Program().Settings.BlankX, std::int16_t{13333});
   QCOMPARE(view.Simulation()->Segments().size(), std::size_t{0});
   QVERIFY(!view.Simulation()->Stopped());
+  cell.ProjectModified = false;
+}
+
+void MillSimulationViewTest::aComparedProgramsPathIsDrawnOverTheRunInAColourOfItsOwn() {
+  testing::TempFolder dir;
+  auto w = testing::StartDesktop(dir);
+  QVERIFY(w);
+  core::Workcell& cell = w->Cell();
+  int entry = -1;
+  QVERIFY(cell.InstallDevice(core::kind::kQuarnMill, entry));
+  const int slot = cell.Devices[static_cast<std::size_t>(entry)].TableIndex;
+  auto& mill = dynamic_cast<cnc::CncProgramEditor&>(*cell.CncWindows.at(static_cast<std::size_t>(slot)));
+  mill.SetProgram(testing::MillProgram({{.G = 0, .X = 10, .Y = 10, .Z = 1}, {.G = 1, .X = 60}, {.M = 2}}));
+  cell.CurrentCnc = static_cast<std::int16_t>(slot);
+  w->OpenMillSimulation();
+  QTRY_VERIFY(w->MillSimulation() != nullptr);
+  ui::MillSimulationView& view = *w->MillSimulation();
+  QTRY_VERIFY_WITH_TIMEOUT(!view.Running(), 10000);
+
+  // The other program cuts across at Y 40, where this one has nothing.
+  const cnc::CncProgram across =
+      testing::MillProgram({{.G = 0, .X = 10, .Y = 40, .Z = 1}, {.G = 1, .X = 60}, {.M = 2}});
+  cnc::MillSimulation other(across, {});
+  other.Run();
+  QVERIFY(!other.Segments().empty());
+  view.SetComparison(other.Segments(), other.Points());
+  QVERIFY(view.ComparisonSegments() > 0);
+  const QImage picture = view.Canvas()->grab().toImage();
+  const QPoint middle = Middle(view, other.Segments().back());
+  bool tinted = false;
+  for (int dy = -2; dy <= 2 && !tinted; ++dy) {
+    for (int dx = -6; dx <= 6 && !tinted; ++dx) {
+      const QColor c = picture.pixelColor(middle + QPoint(dx, dy));
+      tinted = c.red() > 150 && c.blue() > 150 && c.green() < 100;
+    }
+  }
+  QVERIFY2(tinted, "the compared path is drawn in its own colour");
   cell.ProjectModified = false;
 }
 

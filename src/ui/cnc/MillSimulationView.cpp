@@ -47,6 +47,8 @@ constexpr qint64 kFastSliceMs = 15;
 constexpr double kHitPixels = 4;
 const QColor kBackground(192, 192, 192);
 const QColor kSelection(255, 255, 255);
+// The tool path of a program compared with this one.
+const QColor kComparison(200, 0, 200);
 
 double Sweep(double from, double to, bool clockwise) {
   constexpr double kTwoPi = 2 * std::numbers::pi;
@@ -147,6 +149,13 @@ void MillCanvas::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.fillRect(event->rect(), kBackground);
   p.drawImage(event->rect().topLeft(), m_view->m_image, event->rect());
+  if (!m_view->m_compareSegments.empty()) {
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(kComparison, 1.5, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    for (const cnc::MillSegment& s : m_view->m_compareSegments)
+      Paint(p, s, m_view->m_comparePoints, m_view->m_scale);
+  }
   const auto* simulation = m_view->Simulation();
   if (simulation && m_view->m_selected && *m_view->m_selected < simulation->Segments().size()) {
     const cnc::MillSegment& s = simulation->Segments()[*m_view->m_selected];
@@ -474,6 +483,13 @@ void MillSimulationView::Redraw() {
   const std::size_t drawn = m_drawn;
   m_drawn = 0;
   DrawSegments(0, drawn);
+  m_canvas->update();
+}
+
+void MillSimulationView::SetComparison(std::vector<cnc::MillSegment> segments,
+                                       std::vector<cnc::MillPoint> points) {
+  m_compareSegments = std::move(segments);
+  m_comparePoints = std::move(points);
   m_canvas->update();
 }
 

@@ -121,6 +121,10 @@ class MillSimulationView : public QWidget {
   double Scale() const { return m_scale; }
   QPointF Pixel(double x, double y) const { return {x * m_scale, y * m_scale}; }
   QImage Picture() const;
+  // File › Compare with: another program's tool path drawn over this run in
+  // a colour of its own, until another comparison or none replaces it.
+  void SetComparison(std::vector<cnc::MillSegment> segments, std::vector<cnc::MillPoint> points);
+  std::size_t ComparisonSegments() const { return m_compareSegments.size(); }
 
  private:
   friend class MillCanvas;
@@ -160,6 +164,8 @@ class MillSimulationView : public QWidget {
   std::size_t m_drawn = 0;     // segments in the picture
   std::size_t m_messages = 0;  // messages of the run shown so far
   std::optional<std::size_t> m_selected;
+  std::vector<cnc::MillSegment> m_compareSegments;
+  std::vector<cnc::MillPoint> m_comparePoints;
   std::optional<int> m_targetRow;  // "To Row": the run pauses on it
   double m_scale = 1;
   QImage m_image;
