@@ -43,6 +43,17 @@ namespace {
 
 const QColor kGrey(192, 192, 192);
 
+// A mill added to the cell: its slot among the CNC machines.
+int InstallMill(core::Workcell& cell) {
+  int entry = -1;
+  if (!cell.InstallDevice(core::kind::kQuarnMill, entry)) qFatal("install failed");
+  return cell.Devices[static_cast<std::size_t>(entry)].TableIndex;
+}
+
+cnc::CncProgramEditor& MillAt(core::Workcell& cell, int slot) {
+  return dynamic_cast<cnc::CncProgramEditor&>(*cell.CncWindows.at(static_cast<std::size_t>(slot)));
+}
+
 QPoint Middle(const ui::MillSimulationView& view, const cnc::MillSegment& s) {
   return view.Pixel((s.Start.X + s.End.X) / 2.0, (s.Start.Y + s.End.Y) / 2.0).toPoint();
 }
@@ -56,10 +67,8 @@ void MillSimulationViewTest::startOffline_runsTheProgramAndLinksThePictureToTheG
   auto w = testing::StartDesktop(dir);
   QVERIFY(w);
   core::Workcell& cell = w->Cell();
-  int entry = -1;
-  QVERIFY(cell.InstallDevice(core::kind::kQuarnMill, entry));
-  const int slot = cell.Devices[static_cast<std::size_t>(entry)].TableIndex;
-  auto& mill = dynamic_cast<cnc::CncProgramEditor&>(*cell.CncWindows.at(static_cast<std::size_t>(slot)));
+  const int slot = InstallMill(cell);
+  auto& mill = MillAt(cell, slot);
   cell.CncMachines[static_cast<std::size_t>(slot)].FileName = (dir.Path() / "part.ncm").string();
   const cnc::CncProgram program = testing::MillProgram({{.G = 0, .X = 10, .Y = 10, .Z = 1},
                                                         {.G = 1, .X = 60, .T = 1},
@@ -89,7 +98,7 @@ void MillSimulationViewTest::startOffline_runsTheProgramAndLinksThePictureToTheG
   QTRY_VERIFY_WITH_TIMEOUT(view.Simulation() && view.Simulation()->Stopped() && !view.Running(), 20000);
   const cnc::MillSimulation& run = *view.Simulation();
   QVERIFY2(!run.Failed(), run.Failure().c_str());
-  const QString name = QString::fromStdString(cell.Devices[static_cast<std::size_t>(entry)].Name);
+  const QString name = QString::fromStdString(cell.CncMachines[static_cast<std::size_t>(slot)].Name);
   QCOMPARE(w->ChildOf(w->MillGraphics())->windowTitle(), name + " Graphical Execution");
 
   // The same segments as the headless run of the program.
@@ -167,10 +176,8 @@ void MillSimulationViewTest::anArcOffItsRadius_stopsOnceOnItsRowAndTheKeyListsTh
   auto w = testing::StartDesktop(dir);
   QVERIFY(w);
   core::Workcell& cell = w->Cell();
-  int entry = -1;
-  QVERIFY(cell.InstallDevice(core::kind::kQuarnMill, entry));
-  const int slot = cell.Devices[static_cast<std::size_t>(entry)].TableIndex;
-  auto& mill = dynamic_cast<cnc::CncProgramEditor&>(*cell.CncWindows.at(static_cast<std::size_t>(slot)));
+  const int slot = InstallMill(cell);
+  auto& mill = MillAt(cell, slot);
   // Row 3 ends 1 mm off its radius.
   mill.SetProgram(testing::MillProgram({{.G = 0, .X = 10, .Y = 10, .Z = 1},
                                         {.G = 1, .X = 60},
@@ -245,10 +252,8 @@ void MillSimulationViewTest::aComparedProgramsPathIsDrawnOverTheRunInAColourOfIt
   auto w = testing::StartDesktop(dir);
   QVERIFY(w);
   core::Workcell& cell = w->Cell();
-  int entry = -1;
-  QVERIFY(cell.InstallDevice(core::kind::kQuarnMill, entry));
-  const int slot = cell.Devices[static_cast<std::size_t>(entry)].TableIndex;
-  auto& mill = dynamic_cast<cnc::CncProgramEditor&>(*cell.CncWindows.at(static_cast<std::size_t>(slot)));
+  const int slot = InstallMill(cell);
+  auto& mill = MillAt(cell, slot);
   mill.SetProgram(testing::MillProgram({{.G = 0, .X = 10, .Y = 10, .Z = 1}, {.G = 1, .X = 60}, {.M = 2}}));
   cell.CurrentCnc = static_cast<std::int16_t>(slot);
   w->OpenMillSimulation();
