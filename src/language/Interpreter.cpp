@@ -73,7 +73,7 @@ void Interpreter::SetCaption(int subroutine, const std::string& caption) {
 
 std::string Interpreter::RunningCaption(int subroutine) const {
   const std::string& name = m_cell.Subroutines[static_cast<std::size_t>(subroutine)].Name;
-  if (m_paused) return name + " - Paused";
+  if (m_paused || m_debug.Holds(subroutine)) return name + " - Paused";
   return name + (m_runOnline ? " - Executing Online" : " - Executing Offline");
 }
 
@@ -90,6 +90,7 @@ void Interpreter::StartThread(int subroutine) {
   thread.RunState = -1;
   thread.Phase = 0;
   thread.CallDepth = 0;
+  m_debug.ThreadStarted(subroutine);
   SetView(subroutine, 1, GridStyle::Running);
   SetCaption(subroutine, RunningCaption(subroutine));
 }
@@ -149,6 +150,7 @@ bool Interpreter::StartRun(bool singleStep) {
 
   m_paused = false;
   m_lastFailure.clear();
+  m_debug.RunStarted();
   StartThread(0);
   if (m_runOnline) Devices().HaltPeripherals();
   m_executionMode = singleStep ? 4 : 1;
@@ -218,11 +220,14 @@ bool Interpreter::ChooseOnline() {
 void Interpreter::Tick() {
   if (!Running() || m_paused || m_inTick) return;
   m_inTick = true;
+  m_debug.CountTick();
   bool anyRunning = false;
   bool endRun = false;
   for (std::size_t i = 0; i < m_cell.Subroutines.size() && Running(); ++i) {
     if (m_cell.Subroutines[i].RunState == 0) continue;
     anyRunning = true;
+    // A thread held by the debugger keeps the run going without a step.
+    if (m_debug.Holds(static_cast<int>(i))) continue;
     if (ExecuteStep(static_cast<int>(i)) != -1) {
       endRun = true;
       break;
@@ -237,15 +242,17 @@ void Interpreter::Tick() {
 void Interpreter::Pause() {
   if (!Running() || m_paused) return;
   m_paused = true;
-  for (std::size_t i = 0; i < m_cell.Subroutines.size(); ++i) {
-    if (m_cell.Subroutines[i].RunState != 0)
-      SetCaption(static_cast<int>(i), RunningCaption(static_cast<int>(i)));
-  }
+  RefreshCaptions();
 }
 
 void Interpreter::Continue() {
   if (!m_paused) return;
   m_paused = false;
+  RefreshCaptions();
+}
+
+void Interpreter::RefreshCaptions() {
+  if (!Running()) return;
   for (std::size_t i = 0; i < m_cell.Subroutines.size(); ++i) {
     if (m_cell.Subroutines[i].RunState != 0)
       SetCaption(static_cast<int>(i), RunningCaption(static_cast<int>(i)));
@@ -280,6 +287,8 @@ void Interpreter::FinishRun(bool stopDevices) {
     m_printerUsed = false;
   }
   const bool runActive = Running();
+  // No force outlives its run.
+  if (runActive) m_debug.RunEnded();
   if (stopDevices) Devices().StopAllDevices(runActive);
   if (runActive) {
     m_executionMode = 0;
@@ -333,6 +342,7 @@ int Interpreter::ExecuteStep(int subroutine) {
       if (!Advance(subroutine)) return -1;
       continue;
     }
+    if (m_debug.HoldBefore(subroutine, lineNumber)) return -1;
     if (m_traceOn && thread.Phase == 0) {
       const TraceResult traced = m_services.trace->Write({subroutine, lineNumber, line.Statement, line.Field1,
                                                           std::string(core::TrimTrailingBlanks(line.Text))});
@@ -348,6 +358,7 @@ int Interpreter::ExecuteStep(int subroutine) {
     // A hardware failure inside the statement has ended the run already; its
     // message has been shown.
     if (!Running()) return 0;
+    m_debug.After(subroutine, lineNumber, line, outcome.What != StepOutcome::Kind::Wait);
     switch (outcome.What) {
       case StepOutcome::Kind::Wait: return -1;
       case StepOutcome::Kind::Fail:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Prompts.h"
+#include "language/Debugger.h"
 #include "language/ExecutionServices.h"
 #include "language/ProgramCheck.h"
 #include "language/RunTables.h"
@@ -139,6 +140,11 @@ class Interpreter {
   bool EmergencyStopEnabled() const { return Running() && m_runOnline; }
   // Rebuilds the status list (cell changes, project load, status window shown).
   void RebuildStatusList();
+  // Breakpoints, held threads, watches and forces.
+  Debugger& Debug() { return m_debug; }
+  const Debugger& Debug() const { return m_debug; }
+  // Every running thread's caption again (a thread held or let go).
+  void RefreshCaptions();
 
   // --- State the windows draw --------------------------------------------
   bool Running() const { return m_executionMode != 0; }
@@ -200,6 +206,7 @@ class Interpreter {
   ExecutionObserver m_noObserver;
   ExecutionObserver* m_observer = &m_noObserver;
   std::array<StatementHandler, kStatementCount> m_handlers{};
+  Debugger m_debug{*this};
 
   RunTables m_tables;
   RunTimeLines m_lines;

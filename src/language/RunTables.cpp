@@ -85,14 +85,50 @@ bool StatusList::SetValue(int row, std::string_view value) {
 
 void RunTables::SetFlag(int n, bool set) {
   FlagEntry& f = Flags.at(static_cast<std::size_t>(n));
+  if (f.Forced) return;
   f.Value = set ? -1 : 0;
   Status.SetValue(f.StatusRow, FlagText(f.Value));
 }
 
 void RunTables::SetCounter(int n, std::int16_t value) {
   CounterEntry& c = Counters.at(static_cast<std::size_t>(n));
+  if (c.Forced) return;
   c.Value = value;
   Status.SetValue(c.StatusRow, std::to_string(value));
+}
+
+void RunTables::ForceFlag(int n, bool set) {
+  FlagEntry& f = Flags.at(static_cast<std::size_t>(n));
+  f.Forced = true;
+  f.Value = set ? -1 : 0;
+  Status.SetValue(f.StatusRow, std::string(FlagText(f.Value)) + std::string(kForcedSuffix));
+}
+
+void RunTables::ForceCounter(int n, std::int16_t value) {
+  CounterEntry& c = Counters.at(static_cast<std::size_t>(n));
+  c.Forced = true;
+  c.Value = value;
+  Status.SetValue(c.StatusRow, std::to_string(value) + std::string(kForcedSuffix));
+}
+
+// The value stays; the program may change it again.
+void RunTables::ReleaseFlag(int n) {
+  FlagEntry& f = Flags.at(static_cast<std::size_t>(n));
+  f.Forced = false;
+  Status.SetValue(f.StatusRow, FlagText(f.Value));
+}
+
+void RunTables::ReleaseCounter(int n) {
+  CounterEntry& c = Counters.at(static_cast<std::size_t>(n));
+  c.Forced = false;
+  Status.SetValue(c.StatusRow, std::to_string(c.Value));
+}
+
+void RunTables::ReleaseForces() {
+  for (int n = 1; n <= kFlagCount; ++n)
+    if (Flags[static_cast<std::size_t>(n)].Forced) ReleaseFlag(n);
+  for (int n = 1; n <= kCounterCount; ++n)
+    if (Counters[static_cast<std::size_t>(n)].Forced) ReleaseCounter(n);
 }
 
 void RunTables::SetLoopValue(int slot, std::int32_t value) {
@@ -192,11 +228,13 @@ void RebuildStatusList(core::Workcell& cell, RunTimeLines& lines, RunTables& tab
 
   for (int n : counters) {
     CounterEntry& c = tables.Counters[static_cast<std::size_t>(n)];
-    c.StatusRow = status.Add("Counter" + core::Str(n), std::to_string(c.Value));
+    c.StatusRow = status.Add("Counter" + core::Str(n),
+                             std::to_string(c.Value) + std::string(c.Forced ? kForcedSuffix : ""));
   }
   for (int n : flags) {
     FlagEntry& f = tables.Flags[static_cast<std::size_t>(n)];
-    f.StatusRow = status.Add("Flag" + core::Str(n), FlagText(f.Value));
+    f.StatusRow =
+        status.Add("Flag" + core::Str(n), FlagText(f.Value) + std::string(f.Forced ? kForcedSuffix : ""));
   }
   for (int slot : loopSlots) {
     LoopVariable& v = tables.LoopVariables[static_cast<std::size_t>(slot)];

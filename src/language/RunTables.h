@@ -27,15 +27,22 @@ inline constexpr int kNoRow = -1;           // an entry without a status row
 inline constexpr std::int32_t kNoLoop = -1;
 inline constexpr float kInitialStroke = 95.0F;
 
+// A forced flag or counter keeps its forced value: the program's writes do
+// not change it until the force is released.
 struct FlagEntry {
   std::int16_t Value = 0;  // -1 set, 0 reset
   int StatusRow = kNoRow;
+  bool Forced = false;
 };
 
 struct CounterEntry {
   std::int16_t Value = 0;
   int StatusRow = kNoRow;
+  bool Forced = false;
 };
+
+// The status text of a forced value.
+inline constexpr std::string_view kForcedSuffix = " (forced)";
 
 // Values are 32-bit so that a loop running up to 32767 can step past its end.
 struct LoopVariable {
@@ -106,8 +113,14 @@ struct RunTables {
   std::int32_t LogRow = 0;
   StatusList Status;
 
+  // A forced flag or counter is left as it is.
   void SetFlag(int n, bool set);
   void SetCounter(int n, std::int16_t value);
+  void ForceFlag(int n, bool set);
+  void ForceCounter(int n, std::int16_t value);
+  void ReleaseFlag(int n);
+  void ReleaseCounter(int n);
+  void ReleaseForces();
   void SetLoopValue(int slot, std::int32_t value);
   void SetReceived(int port, std::string text);
   // Rewrites the live rows from the devices, in the status window's order:
