@@ -293,6 +293,7 @@ std::string Debugger::ValueText(const WatchName& name, bool* forced) {
         *forced = true;
         return std::to_string(*f);
       }
+      if (const auto v = m_cellIo->Output(name.Number, name.Line)) return std::to_string(*v);
       const auto it = m_outputsWritten.find({name.Number, name.Line});
       return it == m_outputsWritten.end() ? "-" : std::to_string(it->second);
     }
@@ -345,11 +346,11 @@ bool Debugger::Force(std::string_view text, int value) {
       break;
     case WatchKind::DigitalSensor:
       if (value != 0 && value != 1) return false;
-      m_digitalForces[name.Number] = value;
+      tables.ForcedDigitalSensors[name.Number] = value;
       break;
     case WatchKind::AnalogSensor:
       if (value < 0 || value > 32767) return false;
-      m_analogForces[name.Number] = value;
+      tables.ForcedAnalogSensors[name.Number] = value;
       break;
     case WatchKind::Output: {
       if (value != 0 && value != 1) return false;
@@ -383,8 +384,8 @@ void Debugger::Release(std::string_view text) {
     case WatchKind::Counter:
       if (tables.Counters[static_cast<std::size_t>(name.Number)].Forced) tables.ReleaseCounter(name.Number);
       break;
-    case WatchKind::DigitalSensor: m_digitalForces.erase(name.Number); break;
-    case WatchKind::AnalogSensor: m_analogForces.erase(name.Number); break;
+    case WatchKind::DigitalSensor: tables.ForcedDigitalSensors.erase(name.Number); break;
+    case WatchKind::AnalogSensor: tables.ForcedAnalogSensors.erase(name.Number); break;
     case WatchKind::Output: {
       const std::pair key{name.Number, name.Line};
       if (m_outputForces.erase(key) == 0) return;
@@ -400,8 +401,6 @@ void Debugger::Release(std::string_view text) {
 
 void Debugger::ReleaseAll() {
   m_run.Tables().ReleaseForces();
-  m_digitalForces.clear();
-  m_analogForces.clear();
   const auto outputs = m_outputForces;
   for (const auto& [key, value] : outputs) {
     Release("Device " + std::to_string(key.first) + " Out " + std::to_string(key.second));
@@ -428,11 +427,14 @@ bool Debugger::AnyForced() const {
       std::any_of(tables.Flags.begin(), tables.Flags.end(), [](const auto& f) { return f.Forced; });
   const bool counters =
       std::any_of(tables.Counters.begin(), tables.Counters.end(), [](const auto& c) { return c.Forced; });
-  return flags || counters || !m_digitalForces.empty() || !m_analogForces.empty() || !m_outputForces.empty();
+  return flags || counters || !tables.ForcedDigitalSensors.empty() || !tables.ForcedAnalogSensors.empty() ||
+         !m_outputForces.empty();
 }
 
 std::optional<int> Debugger::ForcedSensor(WatchKind kind, int n) const {
-  const auto& forces = kind == WatchKind::DigitalSensor ? m_digitalForces : m_analogForces;
+  const RunTables& tables = m_run.Tables();
+  const auto& forces =
+      kind == WatchKind::DigitalSensor ? tables.ForcedDigitalSensors : tables.ForcedAnalogSensors;
   const auto it = forces.find(n);
   if (it == forces.end()) return std::nullopt;
   return it->second;

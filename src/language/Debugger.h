@@ -60,6 +60,8 @@ class DebugCell {
   virtual std::optional<int> DigitalSensor(int /*n*/) { return std::nullopt; }
   virtual std::optional<int> AnalogSensor(int /*n*/) { return std::nullopt; }
   virtual std::optional<int> Input(int /*device*/, int /*line*/) { return std::nullopt; }
+  // An output line as the device reads it back.
+  virtual std::optional<int> Output(int /*device*/, int /*line*/) { return std::nullopt; }
   // Writes an output line for a force or its release.
   virtual void WriteOutput(int /*device*/, int /*line*/, int /*value*/) {}
   // Whether forcing this device's outputs drives real hardware.
@@ -167,7 +169,6 @@ class Debugger {
   std::vector<Thread> m_threads;
   bool m_trackLines = false;
   std::map<std::pair<int, int>, std::string> m_lineValues;
-  std::map<int, int> m_digitalForces, m_analogForces;
   std::map<std::pair<int, int>, int> m_outputForces, m_outputsWritten;
 };
 

@@ -125,6 +125,8 @@ void RunTables::ReleaseCounter(int n) {
 }
 
 void RunTables::ReleaseForces() {
+  ForcedDigitalSensors.clear();
+  ForcedAnalogSensors.clear();
   for (int n = 1; n <= kFlagCount; ++n)
     if (Flags[static_cast<std::size_t>(n)].Forced) ReleaseFlag(n);
   for (int n = 1; n <= kCounterCount; ++n)
@@ -146,16 +148,31 @@ void RunTables::SetReceived(int port, std::string text) {
 void RunTables::RefreshLiveRows(const core::Workcell& cell, ExecutionDevices& devices) {
   // In the status window's order: sensors, index tables, gauges, dispensers.
   constexpr int kSensorSlot = 0;
-  for (PeripheralEntry& s : DigitalSensors) {
+  const auto forced = [](const std::map<int, int>& forces, std::size_t index) -> std::optional<int> {
+    const auto it = forces.find(static_cast<int>(index) + 1);
+    if (it == forces.end()) return std::nullopt;
+    return it->second;
+  };
+  for (std::size_t i = 0; i < DigitalSensors.size(); ++i) {
+    PeripheralEntry& s = DigitalSensors[i];
     const auto input = ReadWiredInput(cell, devices, s.SubDevice, kSensorSlot);
     s.State = static_cast<std::int16_t>(input.value_or(0));
-    Status.SetValue(s.StatusRow, OnOffText(input));
+    if (const auto f = forced(ForcedDigitalSensors, i)) {
+      Status.SetValue(s.StatusRow, std::string(OnOffText(*f)) + std::string(kForcedSuffix));
+    } else {
+      Status.SetValue(s.StatusRow, OnOffText(input));
+    }
   }
-  for (PeripheralEntry& s : AnalogSensors) {
+  for (std::size_t i = 0; i < AnalogSensors.size(); ++i) {
+    PeripheralEntry& s = AnalogSensors[i];
     const auto wire = WireOf(cell, s.SubDevice, kSensorSlot);
     const auto value = wire ? devices.ReadAnalog(wire->Device, wire->Line) : std::nullopt;
     s.State = static_cast<std::int16_t>(value.value_or(0));
-    Status.SetValue(s.StatusRow, value ? std::to_string(*value) : std::string("Not Connected"));
+    if (const auto f = forced(ForcedAnalogSensors, i)) {
+      Status.SetValue(s.StatusRow, std::to_string(*f) + std::string(kForcedSuffix));
+    } else {
+      Status.SetValue(s.StatusRow, value ? std::to_string(*value) : std::string("Not Connected"));
+    }
   }
   constexpr int kZeroSensor = 4;
   for (IndexTableEntry& t : IndexTables) {

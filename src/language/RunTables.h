@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -112,6 +113,8 @@ struct RunTables {
   std::vector<PeripheralEntry> Dispensers, DigitalSensors, AnalogSensors;
   std::int32_t LogRow = 0;
   StatusList Status;
+  // Sensors held at a value by the debugger: sensor number → value.
+  std::map<int, int> ForcedDigitalSensors, ForcedAnalogSensors;
 
   // A forced flag or counter is left as it is.
   void SetFlag(int n, bool set);

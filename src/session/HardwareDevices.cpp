@@ -97,6 +97,14 @@ std::optional<int> HardwareDevices::ReadInput(int device, int line) {
   return inputs[static_cast<std::size_t>(line)] != 0 ? 1 : 0;
 }
 
+std::optional<int> HardwareDevices::ReadOutput(int device, int line) {
+  if (line < 0 || line > 7 || !Answers(device)) return std::nullopt;
+  hardware::DeviceInputs inputs{};
+  m_io->ReadDeviceInputs(static_cast<std::int16_t>(device), inputs);
+  constexpr std::size_t kOutputLatch = 24;
+  return (inputs[kOutputLatch] >> line) & 1;
+}
+
 std::optional<int> HardwareDevices::ReadAnalog(int device, int line) {
   if (line < 0 || line > 7 || !Answers(device)) return std::nullopt;
   hardware::DeviceInputs inputs{};

@@ -35,6 +35,8 @@ class HardwareDevices : public language::ExecutionDevices {
   void HaltPeripherals() override;
   std::optional<int> ReadInput(int device, int line) override;
   std::optional<int> ReadAnalog(int device, int line) override;
+  // The state of an output line (0..7) as the device's latch reads back.
+  std::optional<int> ReadOutput(int device, int line);
 
  private:
   int RobotEntry(int slot) const;

@@ -339,6 +339,11 @@ PeripheralStatements::Outcome PeripheralStatements::IfAnalogSensor(Step& step) {
 
 PeripheralStatements::Outcome PeripheralStatements::SetOutput(Step& step, int value) {
   const int device = Number(step.Line.Field1);
+  const int line = Number(step.Line.Field2);
+  // A forced line keeps its forced value; the program's value returns with the release.
+  language::Debugger& debug = m_run.Debug();
+  debug.OutputWritten(device, line, value);
+  if (debug.ForcedOutput(device, line)) return StepOutcome::Next();
   m_services.Io->SetDeviceOutput(static_cast<std::int16_t>(std::clamp(device, -1, 32767)),
                                  Number(step.Line.Field2) - 1, value);
   return StepOutcome::Next();

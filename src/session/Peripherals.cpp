@@ -10,6 +10,7 @@
 #include "core/Prompts.h"
 #include "core/RandomSource.h"
 #include "core/Workcell.h"
+#include "language/Debugger.h"
 #include "language/RunTables.h"
 
 namespace teska::session {
@@ -523,6 +524,9 @@ int Peripherals::AnalogSensorRange(int n) {
 }
 
 int Peripherals::ReadDigitalSensor(int n) {
+  if (m_debug) {
+    if (const auto forced = m_debug->ForcedSensor(language::WatchKind::DigitalSensor, n)) return *forced;
+  }
   const int d = Find(n, core::subkind::kDigitalSensor);
   const auto wire = d < 0 ? std::nullopt : WireOf(d, kSensor);
   if (!wire) return 1;
@@ -530,6 +534,9 @@ int Peripherals::ReadDigitalSensor(int n) {
 }
 
 int Peripherals::ReadAnalogSensor(int n) {
+  if (m_debug) {
+    if (const auto forced = m_debug->ForcedSensor(language::WatchKind::AnalogSensor, n)) return *forced;
+  }
   const int d = Find(n, core::subkind::kAnalogSensor);
   const auto wire = d < 0 ? std::nullopt : WireOf(d, kSensor);
   if (!wire) return 0;

@@ -44,6 +44,7 @@ class RobotDialogs;
 namespace teska::session {
 
 class HardwareDevices;
+class CellDebugIo;
 class CellRobotPrograms;
 class PrinterOfRuns;
 class Autosave;
@@ -186,6 +187,7 @@ class Session {
   cnc::CncMachineServices m_cncServices;
   std::unique_ptr<CncWindows> m_cncWindows;
   std::unique_ptr<HardwareDevices> m_devices;
+  std::unique_ptr<CellDebugIo> m_debugIo;
   std::unique_ptr<CellRobotPrograms> m_robotPrograms;
   std::unique_ptr<PrinterOfRuns> m_printer;
   std::unique_ptr<TraceFileOnDisk> m_traceFile;

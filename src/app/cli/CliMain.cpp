@@ -43,6 +43,13 @@ constexpr const char* kHelp =
     "                      an Osprane on USB Device 2) with the peripherals of the\n"
     "                      cell definition behind their lines; the result tells\n"
     "                      the traffic the controllers saw on each line\n"
+    "  run PROJECT --break SUB:LINE ... --watch NAME ...\n"
+    "                      stop each thread before line LINE of subroutine SUB,\n"
+    "                      print the tick and the watched values (Flag 3, Counter\n"
+    "                      1, Variable A, Digital Sensor 1, Device 0 In 2, Device\n"
+    "                      0 Out 1, or any row of the workcell status) and go on\n"
+    "                      to the end. --json adds \"breaks\": [{\"subroutine\",\n"
+    "                      \"line\", \"tick\", \"values\": {NAME: VALUE}}]\n"
     "  save IN OUT         read a project or device file as it stands and write it\n"
     "                      in the current format\n"
     "  save-demo FILE      write the demonstration cell as a project file\n"
@@ -98,6 +105,8 @@ constexpr const char* kHelp =
     "  --link HOST:PORT    run: the project's status link on, to the MQTT broker at\n"
     "                      HOST:PORT (prefix and credentials from teska.ini [Link]);\n"
     "                      a broker that does not answer ends the job with exit 1\n"
+    "  --break SUB:LINE    run: stop before the line (repeatable)\n"
+    "  --watch NAME        run: a value printed at each stop (repeatable)\n"
     "  --xyz               robot: the Cartesian poses of the program's lines\n"
     "  -o FILE             export, compile, import, listing: the file to write\n"
     "  --time TIME         listing: the heading's time instead of now\n"
@@ -228,6 +237,20 @@ int main(int argc, char** argv) {
       if (colon == 0 || !number) return Usage("--link takes HOST:PORT");
       options.Link = std::pair<std::string, int>(value.substr(0, colon), port);
       ++i;
+    } else if (arg == "--break") {
+      const std::string value = i + 1 < argc ? argv[i + 1] : "";
+      const std::size_t colon = value.rfind(':');
+      const bool number = colon != std::string::npos && colon > 0 && colon + 1 < value.size() &&
+                          value.size() - colon - 1 <= 5 &&
+                          value.find_first_not_of("0123456789", colon + 1) == std::string::npos;
+      if (!number || std::stoi(value.substr(colon + 1)) < 1) return Usage("--break takes SUB:LINE");
+      options.Breaks.emplace_back(value.substr(0, colon), std::stoi(value.substr(colon + 1)));
+      ++i;
+    } else if (arg == "--watch") {
+      if (i + 1 >= argc || std::string_view(argv[i + 1]).find_first_not_of(' ') == std::string_view::npos)
+        return Usage("--watch takes a name");
+      options.Watches.emplace_back(argv[i + 1]);
+      ++i;
     } else if (arg == "--cell") {
       if (i + 1 >= argc || std::string_view(argv[i + 1]) != "simulated")
         return Usage("--cell takes the word simulated");
@@ -284,6 +307,8 @@ int main(int argc, char** argv) {
   if (options.Json && !command->TakesJson) return Usage("--json does not go with " + name);
   if (options.SimulatedCell && name != "run") return Usage("--cell does not go with " + name);
   if (options.Link && name != "run") return Usage("--link does not go with " + name);
+  if ((!options.Breaks.empty() || !options.Watches.empty()) && name != "run")
+    return Usage("--break and --watch go with run");
   if (options.Xyz != (name == "robot"))
     return Usage(options.Xyz ? "--xyz does not go with " + name : std::string("robot needs --xyz"));
   if (options.Time && name != "listing") return Usage("--time does not go with " + name);

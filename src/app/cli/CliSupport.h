@@ -39,6 +39,10 @@ struct CommandOptions {
   std::optional<std::string> Time;
   // run: the status link on, to the broker at host and port (--link HOST:PORT).
   std::optional<std::pair<std::string, int>> Link;
+  // run: stop before these lines (--break SUB:LINE), print the watched values
+  // (--watch NAME) and go on.
+  std::vector<std::pair<std::string, int>> Breaks;
+  std::vector<std::string> Watches;
 };
 
 // Message boxes written to a stream as "title: text" and kept, so that a

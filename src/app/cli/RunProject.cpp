@@ -1,11 +1,13 @@
 #include "app/cli/RunProject.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <iomanip>
 #include <ostream>
 #include <random>
+#include <vector>
 
 #include "app/cli/Json.h"
 #include "cell/ProjectFiles.h"
@@ -178,6 +180,77 @@ void WriteTraffic(hardware::SimulatedCell* cell, core::Workcell& workcell, std::
   }
 }
 
+// Stops the run at the command line's breakpoints, notes the tick and the
+// watched values, and lets the thread go on at once, so that the run does
+// exactly what it does without them.
+class BreakRecorder : public language::DebugListener {
+ public:
+  struct Stop {
+    std::string Subroutine;
+    int Line = 0;
+    long Tick = 0;
+    std::vector<std::pair<std::string, language::WatchValue>> Values;
+  };
+
+  BreakRecorder(language::Interpreter& run, const std::vector<std::string>& watches, std::ostream* print)
+      : m_run(run), m_watches(watches), m_print(print) {}
+
+  void BreakReached(const language::BreakHit& hit) override {
+    Stop stop;
+    stop.Subroutine = m_run.Cell().Subroutines[static_cast<std::size_t>(hit.Subroutine)].Name;
+    stop.Line = hit.Line;
+    stop.Tick = hit.Tick;
+    for (const std::string& name : m_watches) stop.Values.emplace_back(name, m_run.Debug().Value(name));
+    if (m_print) {
+      *m_print << "Break at " << stop.Subroutine << " line " << stop.Line << ", tick " << stop.Tick;
+      const char* separator = ": ";
+      for (const auto& [name, value] : stop.Values) {
+        *m_print << separator << name << " = " << (value.Known ? value.Text : "unknown");
+        separator = ", ";
+      }
+      *m_print << '\n';
+    }
+    Stops.push_back(std::move(stop));
+    m_run.Debug().ContinueAll();
+  }
+
+  Json Document() const {
+    Json breaks = Json::Array();
+    for (const Stop& stop : Stops) {
+      Json values = Json::Object();
+      for (const auto& [name, value] : stop.Values)
+        values.Set(name, value.Known ? Json::String(value.Text) : Json());
+      Json item = Json::Object();
+      item.Set("subroutine", Json::String(stop.Subroutine));
+      item.Set("line", Json::Number(static_cast<long long>(stop.Line)));
+      item.Set("tick", Json::Number(static_cast<long long>(stop.Tick)));
+      item.Set("values", std::move(values));
+      breaks.Add(std::move(item));
+    }
+    return breaks;
+  }
+
+  std::vector<Stop> Stops;
+
+ private:
+  language::Interpreter& m_run;
+  const std::vector<std::string>& m_watches;
+  std::ostream* m_print;
+};
+
+// The subroutine index of a name, whatever its case; -1 when none in use has it.
+int SubroutineIndex(const core::Workcell& cell, const std::string& name) {
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  for (std::size_t i = 0; i < cell.Subroutines.size(); ++i) {
+    if (cell.Subroutines[i].InUse != 0 && lower(Trimmed(cell.Subroutines[i].Name)) == lower(Trimmed(name)))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
 std::string SubroutineName(core::Workcell& cell, int subroutine) {
   if (subroutine < 0 || static_cast<std::size_t>(subroutine) >= cell.Subroutines.size()) return {};
   return cell.Subroutines[static_cast<std::size_t>(subroutine)].Name;
@@ -192,6 +265,18 @@ int RunProjectFile(const std::string& path, const CommandOptions& options, std::
     return RefuseFile(cli.Prompts().LastShown("File " + path + " not valid"), options, out);
 
   language::Interpreter& run = cli.Session().Run();
+  const bool debugging = !options.Breaks.empty() || !options.Watches.empty();
+  BreakRecorder breaks(run, options.Watches, options.Json ? nullptr : &out);
+  for (const auto& [subroutine, line] : options.Breaks) {
+    const int index = SubroutineIndex(cli.Session().Cell(), subroutine);
+    if (index < 0) {
+      err << "teska-cli: --break " << subroutine << ':' << line << ": the project has no subroutine "
+          << subroutine << '\n';
+      return kExitUsage;
+    }
+    run.Debug().SetBreakpoint(index, line, true);
+  }
+  run.Debug().SetListener(&breaks);
   hardware::SimulatedCell* cell = options.SimulatedCell ? cli.Session().Hardware().Peripherals() : nullptr;
   if (options.Link) {
     // The project's status link opens on the broker; one that does not answer
@@ -221,6 +306,7 @@ int RunProjectFile(const std::string& path, const CommandOptions& options, std::
       document.Set("simulatedSeconds", Json::Number(0.0, 1));
       document.Set("status", Json::Array());
       if (options.SimulatedCell) document.Set("traffic", TrafficDocument(cell));
+      if (debugging) document.Set("breaks", Json::Array());
       document.Write(out);
     } else {
       out << "The program check failed; nothing ran.\n";
@@ -258,6 +344,7 @@ int RunProjectFile(const std::string& path, const CommandOptions& options, std::
     document.Set("simulatedSeconds", Json::Number(seconds, 1));
     document.Set("status", std::move(status));
     if (options.SimulatedCell) document.Set("traffic", TrafficDocument(cell));
+    if (debugging) document.Set("breaks", breaks.Document());
     document.Write(out);
     return passed ? kExitDone : kExitFailed;
   }
