@@ -513,7 +513,7 @@ void MainWindow::StyleContent(QWidget* content) const {
 void MainWindow::RegisterViews() {
   m_views.Register(core::WindowKind::Subroutine, [this](core::WindowModel& window) -> QWidget* {
     auto* editor = dynamic_cast<language::SubroutineEditor*>(&window);
-    return editor ? CreateSubroutineView(*editor, *m_cell, nullptr) : nullptr;
+    return editor ? CreateSubroutineView(*editor, *m_cell, nullptr, &m_session.Run().Debug()) : nullptr;
   });
   m_views.Register(core::WindowKind::CellDefinition, [this](core::WindowModel& window) -> QWidget* {
     auto* editor = dynamic_cast<cell::CellDefinitionEditor*>(&window);
@@ -731,6 +731,11 @@ void MainWindow::BuildOwnMenus(MdiChild& child) {
   hooks.EditLockChanged = [c = &child] { c->RefreshCaption(); };
   // "&Link..." asks the service window for the status link's options.
   hooks.LinkOptions = [this] { core::SendWindowCommand(m_service->Model(), "Link"); };
+  const int slot = editor->Slot();
+  hooks.ToggleBreakpoint = [this, slot](int line) { m_session.Run().Debug().ToggleBreakpoint(slot, line); };
+  hooks.RunToCursor = [this, slot](int line) {
+    if (RunController* runs = Runs()) runs->StartToCursor(slot, line);
+  };
   child.OwnMenus = BuildSubroutineMenus(*editor, *m_cell, m_prompts, hooks, &child);
 }
 

@@ -41,6 +41,7 @@ ExecutionWindow::ExecutionWindow(core::Workcell& cell, QString tag, QWidget* par
   auto* layout = new QVBoxLayout(this);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   auto* bar = new QMenuBar(this);
+  m_bar = bar;
   layout->setMenuBar(bar);
   BuildMenus(bar);
 
@@ -68,6 +69,11 @@ ExecutionWindow::ExecutionWindow(core::Workcell& cell, QString tag, QWidget* par
     }
   });
   connect(m_emergencyStop, &QPushButton::clicked, this, &ExecutionWindow::EmergencyStopClicked);
+}
+
+QMenu* ExecutionWindow::AddMenu(const QString& title) {
+  m_debug = m_bar->addMenu(title);
+  return m_debug;
 }
 
 bool ExecutionWindow::IsExecutionWindow(const QWidget* widget) {

@@ -42,6 +42,9 @@ class ExecutionWindow : public QDialog {
   QPushButton* EmergencyStopButton() const { return m_emergencyStop; }
   QMenu* OptionsMenu() const { return m_options; }
   QMenu* WindowMenu() const { return m_window; }
+  // A further menu after Window (the run's Debug menu).
+  QMenu* AddMenu(const QString& title);
+  QMenu* DebugMenu() const { return m_debug; }
 
   // True for the execution window: the activities that tick under it as their
   // modal window name it with this.
@@ -84,6 +87,8 @@ class ExecutionWindow : public QDialog {
   QPushButton* m_emergencyStop = nullptr;
   QMenu* m_options = nullptr;
   QMenu* m_window = nullptr;
+  QMenu* m_debug = nullptr;
+  QMenuBar* m_bar = nullptr;
   QMenu* m_showRobot = nullptr;
   QMenu* m_showTeska = nullptr;
   QAction* m_showTrace = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/execution/RunController.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -9,6 +10,7 @@
 #include "core/CueCard.h"
 #include "core/WindowMenus.h"
 #include "core/Workcell.h"
+#include "language/SubroutineEditor.h"
 #include "platform/QtText.h"
 #include "session/Session.h"
 #include "ui/MainWindow.h"
@@ -16,6 +18,7 @@
 #include "ui/MenuCommands.h"
 #include "ui/execution/ExecutionWindow.h"
 #include "ui/execution/GridStyles.h"
+#include "ui/execution/WatchWindow.h"
 
 namespace teska::ui {
 
@@ -36,6 +39,16 @@ void RunController::Observer::StatusListRebuilt() { emit m_controller.StatusList
 
 void RunController::Observer::RunEnded() { m_controller.HandleRunEnded(); }
 
+void RunController::DebugObserver::BreakReached(const language::BreakHit& hit) {
+  const auto i = static_cast<std::size_t>(hit.Subroutine);
+  core::Workcell& cell = m_controller.m_cell;
+  if (i < cell.SubroutineWindows.size())
+    m_controller.BringToFront(m_controller.ChildOf(cell.SubroutineWindows[i].get()));
+  m_controller.RefreshWatch();
+}
+
+void RunController::DebugObserver::DebugStateChanged() { m_controller.RepaintGrids(); }
+
 // --- RunController ------------------------------------------------------------
 
 RunController::RunController(language::Interpreter& run, RunHost host, QObject* parent)
@@ -46,11 +59,15 @@ RunController::RunController(language::Interpreter& run, RunHost host, QObject* 
       m_ownGate(m_host.Gate ? nullptr : std::make_unique<TickGate>()),
       m_gate(m_host.Gate ? m_host.Gate : m_ownGate.get()) {
   m_run.SetObserver(&m_observer);
+  m_run.Debug().SetListener(&m_debugObserver);
+  // Each executed line shows the last value it read or wrote.
+  m_run.Debug().SetTrackLines(true);
   if (m_host.Mdi) connect(m_host.Mdi, &QMdiArea::subWindowActivated, this, &RunController::ChildActivated);
 }
 
 RunController::~RunController() {
   m_run.SetObserver(nullptr);
+  m_run.Debug().SetListener(nullptr);
   if (m_gate && m_tickId) m_gate->Remove(m_tickId);
   delete m_window;
 }
@@ -91,6 +108,7 @@ void RunController::OpenWindow() {
   });
   connect(m_window, &ExecutionWindow::ShowTraceClicked, this,
           [this] { BringToFront(ChildOfKind(core::WindowKind::Trace)); });
+  BuildDebugMenu();
 
   // The run ticks under its own modal window and under nothing else: a message
   // box or question holds it until it closes.
@@ -128,6 +146,109 @@ void RunController::RunTick() {
   if (m_window) m_window->SetEmergencyStopEnabled(m_run.EmergencyStopEnabled());
   if (BeforeTick) BeforeTick();
   m_run.Tick();
+  RefreshWatch();
+}
+
+void RunController::BuildDebugMenu() {
+  QMenu* debug = m_window->AddMenu(QStringLiteral("&Debug"));
+  QAction* watch = debug->addAction(QStringLiteral("&Watch..."));
+  watch->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+  connect(watch, &QAction::triggered, this, &RunController::OpenWatch);
+  QAction* pauseAll = debug->addAction(QStringLiteral("Pause &All at a Breakpoint"));
+  pauseAll->setCheckable(true);
+  pauseAll->setChecked(m_run.Debug().PauseAll());
+  connect(pauseAll, &QAction::toggled, this, [this](bool on) { m_run.Debug().SetPauseAll(on); });
+  debug->addSeparator();
+  QAction* go = debug->addAction(QStringLiteral("&Continue"));
+  go->setShortcut(QKeySequence(Qt::Key_F5));
+  connect(go, &QAction::triggered, this, &RunController::ContinueHeld);
+  QAction* step = debug->addAction(QStringLiteral("&Step"));
+  step->setShortcut(QKeySequence(Qt::Key_F10));
+  connect(step, &QAction::triggered, this, &RunController::StepHeld);
+  QAction* toCursor = debug->addAction(QStringLiteral("Run to C&ursor"));
+  toCursor->setShortcut(QKeySequence(QStringLiteral("Ctrl+F10")));
+  connect(toCursor, &QAction::triggered, this, &RunController::RunToCursor);
+  connect(debug, &QMenu::aboutToShow, this, [this, go, step] {
+    const bool held = m_run.Debug().AnyHeld();
+    go->setEnabled(held || m_run.Paused());
+    step->setEnabled(held);
+  });
+}
+
+WatchWindow* RunController::Watch() const { return m_watch; }
+
+void RunController::OpenWatch() {
+  if (!m_window) return;
+  if (!m_watch) {
+    m_watch = new WatchWindow(m_run.Debug(), m_watchNames, m_window);
+    m_watch->move(m_window->pos() + QPoint(0, m_window->frameGeometry().height() + 8));
+  }
+  RefreshWatch();
+  m_watch->show();
+  m_watch->raise();
+}
+
+void RunController::RefreshWatch() {
+  if (!m_watch) return;
+  QString state = QStringLiteral("Running");
+  const int stopped = m_run.Debug().LastStopped();
+  if (m_run.Paused()) {
+    state = QStringLiteral("Paused");
+  } else if (stopped >= 0 && m_run.Debug().Holds(stopped) &&
+             m_cell.Subroutines[static_cast<std::size_t>(stopped)].RunState != 0) {
+    state = QStringLiteral("%1 stopped before line %2")
+                .arg(Q(m_cell.Subroutines[static_cast<std::size_t>(stopped)].Name))
+                .arg(m_run.CurrentLine(stopped));
+  }
+  m_watch->SetState(state);
+  m_watch->Refresh();
+}
+
+void RunController::ContinueHeld() {
+  if (!m_run.Running()) return;
+  m_run.Debug().ContinueAll();
+  if (m_run.Paused()) Continue();
+  RefreshWatch();
+}
+
+void RunController::StepHeld() {
+  if (!m_run.Running()) return;
+  language::Debugger& debug = m_run.Debug();
+  int thread = debug.LastStopped();
+  if (thread < 0 || !debug.Holds(thread) ||
+      m_cell.Subroutines[static_cast<std::size_t>(thread)].RunState == 0) {
+    thread = -1;
+    for (std::size_t i = 0; i < m_cell.Subroutines.size() && thread < 0; ++i) {
+      if (m_cell.Subroutines[i].RunState != 0 && debug.Holds(static_cast<int>(i)))
+        thread = static_cast<int>(i);
+    }
+  }
+  if (thread >= 0) debug.Step(thread);
+}
+
+void RunController::RunToCursor() {
+  if (!m_run.Running()) return;
+  const int current = m_cell.CurrentSubroutine;
+  if (current < 0 || static_cast<std::size_t>(current) >= m_cell.SubroutineWindows.size()) return;
+  const auto* editor = dynamic_cast<const language::SubroutineEditor*>(
+      m_cell.SubroutineWindows[static_cast<std::size_t>(current)].get());
+  if (!editor) return;
+  m_run.Debug().RunToLine(current, editor->CurrentRow());
+  if (m_run.Paused()) Continue();
+}
+
+bool RunController::StartToCursor(int subroutine, int line) {
+  if (!Start(false)) return false;
+  m_run.Debug().RunToLine(subroutine, line);
+  return true;
+}
+
+void RunController::RepaintGrids() {
+  if (!m_host.Mdi) return;
+  for (QMdiSubWindow* window : m_host.Mdi->subWindowList()) {
+    if (SubroutineOf(window) < 0) continue;
+    if (auto* grid = qobject_cast<QAbstractItemView*>(window->widget())) grid->viewport()->update();
+  }
 }
 
 void RunController::End() {
@@ -188,6 +309,7 @@ void RunController::RefreshSubroutine(int subroutine) {
   }
   if (auto* grid = qobject_cast<QAbstractItemView*>(child->widget())) {
     ApplyGridStyle(*grid, m_cell, m_run.Style(subroutine), m_run.CurrentLine(subroutine));
+    grid->viewport()->update();  // the values shown at the ends of the executed lines
     // The run drew this grid: which one shows the selection is no longer known.
     m_restyleAll = true;
   }

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -27,6 +28,7 @@ namespace teska::ui {
 
 class ExecutionWindow;
 class MainWindow;
+class WatchWindow;
 
 // What a run needs from the main window around it; any callback may be empty.
 struct RunHost {
@@ -74,6 +76,17 @@ class RunController : public QObject {
 
   // Redraws a subroutine window: caption and grid style.
   void RefreshSubroutine(int subroutine);
+
+  // The execution window's Debug menu: the watch window, and the threads the
+  // debugger holds going on (all of them, one statement of the one that
+  // stopped last, or all until the cursor line of the current subroutine).
+  void OpenWatch();
+  WatchWindow* Watch() const;
+  void ContinueHeld();
+  void StepHeld();
+  void RunToCursor();
+  // Run › "Run to &Cursor": starts the run, which stops before the cursor line.
+  bool StartToCursor(int subroutine, int line);
   // Draws every subroutine grid in its style again, after the program colours
   // changed: the run's styles during a run, else the active one selected.
   void RestyleGrids();
@@ -100,6 +113,20 @@ class RunController : public QObject {
     RunController& m_controller;
   };
 
+  // Hears the debugger: a thread stopped, breakpoints or forces changed.
+  class DebugObserver : public language::DebugListener {
+   public:
+    explicit DebugObserver(RunController& controller) : m_controller(controller) {}
+    void BreakReached(const language::BreakHit& hit) override;
+    void DebugStateChanged() override;
+
+   private:
+    RunController& m_controller;
+  };
+
+  void BuildDebugMenu();
+  void RefreshWatch();
+  void RepaintGrids();
   void HandleRunEnded();
   void FocusLine(int subroutine, int line);
 
@@ -127,6 +154,9 @@ class RunController : public QObject {
   // The main window's gate may go before this controller when both are its children.
   QPointer<TickGate> m_gate;
   Observer m_observer{*this};
+  DebugObserver m_debugObserver{*this};
+  QPointer<WatchWindow> m_watch;
+  QStringList m_watchNames;
   QPointer<ExecutionWindow> m_window;
   TickGate::Id m_tickId = 0;
   bool m_timerActive = false;

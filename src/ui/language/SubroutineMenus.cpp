@@ -125,6 +125,19 @@ QList<QMenu*> BuildSubroutineMenus(language::SubroutineEditor& editor, core::Wor
   QObject::connect(step, &QAction::triggered, run, [hooks] {
     if (hooks.StartRun) hooks.StartRun(true);
   });
+  run->addSeparator();
+  auto* toCursor = run->addAction(QStringLiteral("Run to C&ursor"));
+  toCursor->setShortcut(QKeySequence(QStringLiteral("Ctrl+F10")));
+  toCursor->setEnabled(static_cast<bool>(hooks.RunToCursor));
+  QObject::connect(toCursor, &QAction::triggered, run, [ed, hooks] {
+    if (hooks.RunToCursor) hooks.RunToCursor(ed->CurrentRow());
+  });
+  auto* breakpoint = run->addAction(QStringLiteral("Toggle &Breakpoint"));
+  breakpoint->setShortcut(QKeySequence(Qt::Key_F9));
+  breakpoint->setEnabled(static_cast<bool>(hooks.ToggleBreakpoint));
+  QObject::connect(breakpoint, &QAction::triggered, run, [ed, hooks] {
+    if (hooks.ToggleBreakpoint) hooks.ToggleBreakpoint(ed->CurrentRow());
+  });
   return {edit, run};
 }
 

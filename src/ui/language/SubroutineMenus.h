@@ -1,6 +1,6 @@
 // The subroutine window's own menus: Edit (line editing, Edit Lock, Auto Line
 // Number, adding, renaming and removing subroutines) and Run (Start, Single
-// Step), shown after the File menu while the window is active.
+// Step, breakpoints, Run to Cursor), shown after the File menu while the window is active.
 #pragma once
 
 #include <QList>
@@ -31,6 +31,10 @@ struct SubroutineMenuHooks {
   std::function<void()> EditLockChanged;
   // "&Link...": the status link's options.
   std::function<void()> LinkOptions;
+  // Run › "Toggle &Breakpoint" (F9) and "Run to C&ursor" (Ctrl+F10), on the
+  // editor's current line.
+  std::function<void(int line)> ToggleBreakpoint;
+  std::function<void(int line)> RunToCursor;
 };
 
 // The menus belong to parent (the MDI child); they act on the editor.

@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 
 #include "core/Prompts.h"
 #include "core/Workcell.h"
+#include "language/Debugger.h"
 #include "platform/QtText.h"
 #include "ui/language/ProgramColours.h"
 #include "ui/language/StatementEntryDialog.h"
@@ -18,8 +21,9 @@ using platform::Q;
 
 // --- SubroutineGridModel -------------------------------------------------------
 
-SubroutineGridModel::SubroutineGridModel(SubroutineEditor& editor, QObject* parent)
-    : QAbstractTableModel(parent), m_editor(&editor) {}
+SubroutineGridModel::SubroutineGridModel(SubroutineEditor& editor, const language::Debugger* debug,
+                                         QObject* parent)
+    : QAbstractTableModel(parent), m_editor(&editor), m_debug(debug) {}
 
 void SubroutineGridModel::Refresh() {
   beginResetModel();
@@ -33,8 +37,34 @@ int SubroutineGridModel::rowCount(const QModelIndex& parent) const {
 int SubroutineGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
 
 QVariant SubroutineGridModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-  return Q(m_editor->CellText(index.row() + 1, index.column()));
+  if (!index.isValid()) return {};
+  const int line = index.row() + 1;
+  if (m_debug && role == Qt::DecorationRole && index.column() == SubroutineEditor::kLabelColumn) {
+    if (!m_debug->HasBreakpoint(m_editor->Slot(), line)) return {};
+    return BreakpointMark();
+  }
+  if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+  QString text = Q(m_editor->CellText(line, index.column()));
+  if (m_debug && role == Qt::DisplayRole && index.column() == SubroutineEditor::kStatementColumn) {
+    const std::string value = m_debug->LineValue(m_editor->Slot(), line);
+    if (!value.empty()) text += QStringLiteral("    \u00AB ") + Q(value) + QStringLiteral(" \u00BB");
+  }
+  return text;
+}
+
+// A red dot, as debuggers mark a breakpoint.
+QPixmap SubroutineGridModel::BreakpointMark() {
+  static const QPixmap mark = [] {
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(0x80, 0x00, 0x00));
+    painter.setBrush(QColor(0xD0, 0x10, 0x10));
+    painter.drawEllipse(QRectF(1, 1, 10, 10));
+    return pixmap;
+  }();
+  return mark;
 }
 
 QVariant SubroutineGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -58,10 +88,11 @@ bool SubroutineGridModel::setData(const QModelIndex& index, const QVariant& valu
 
 // --- SubroutineView --------------------------------------------------------------
 
-SubroutineView::SubroutineView(SubroutineEditor& editor, core::Workcell& cell, QWidget* parent)
+SubroutineView::SubroutineView(SubroutineEditor& editor, core::Workcell& cell, QWidget* parent,
+                               const language::Debugger* debug)
     : QTableView(parent), m_editor(&editor), m_cell(&cell), m_previousServices(editor.Services()) {
   setObjectName(QStringLiteral("SubroutineGrid"));
-  m_model = new SubroutineGridModel(editor, this);
+  m_model = new SubroutineGridModel(editor, debug, this);
   setModel(m_model);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -182,8 +213,9 @@ bool SubroutineView::RunEntryDialog(language::StatementEntry& entry, core::Promp
   return dialog.exec() == QDialog::Accepted;
 }
 
-QWidget* CreateSubroutineView(language::SubroutineEditor& editor, core::Workcell& cell, QWidget* parent) {
-  return new SubroutineView(editor, cell, parent);
+QWidget* CreateSubroutineView(language::SubroutineEditor& editor, core::Workcell& cell, QWidget* parent,
+                              const language::Debugger* debug) {
+  return new SubroutineView(editor, cell, parent, debug);
 }
 
 }  // namespace teska::ui

@@ -5,12 +5,16 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QPixmap>
 #include <QTableView>
 
 #include "language/SubroutineEditor.h"
 
 namespace teska::core {
 class Workcell;
+}
+namespace teska::language {
+class Debugger;
 }
 
 namespace teska::ui {
@@ -19,7 +23,10 @@ class SubroutineGridModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  explicit SubroutineGridModel(language::SubroutineEditor& editor, QObject* parent = nullptr);
+  // With a debugger, the label column marks the breakpoints and each executed
+  // line ends with the last value it read or wrote.
+  explicit SubroutineGridModel(language::SubroutineEditor& editor, const language::Debugger* debug = nullptr,
+                               QObject* parent = nullptr);
   void Refresh();
 
   // QAbstractTableModel
@@ -30,15 +37,19 @@ class SubroutineGridModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+  static QPixmap BreakpointMark();
+
  private:
   language::SubroutineEditor* m_editor;
+  const language::Debugger* m_debug;
 };
 
 class SubroutineView : public QTableView {
   Q_OBJECT
 
  public:
-  SubroutineView(language::SubroutineEditor& editor, core::Workcell& cell, QWidget* parent = nullptr);
+  SubroutineView(language::SubroutineEditor& editor, core::Workcell& cell, QWidget* parent = nullptr,
+                 const language::Debugger* debug = nullptr);
   ~SubroutineView() override;
 
   language::SubroutineEditor& Editor() const { return *m_editor; }
@@ -74,6 +85,7 @@ class SubroutineView : public QTableView {
 };
 
 // The view the main window puts into a subroutine window's MDI child.
-QWidget* CreateSubroutineView(language::SubroutineEditor& editor, core::Workcell& cell, QWidget* parent);
+QWidget* CreateSubroutineView(language::SubroutineEditor& editor, core::Workcell& cell, QWidget* parent,
+                              const language::Debugger* debug = nullptr);
 
 }  // namespace teska::ui
