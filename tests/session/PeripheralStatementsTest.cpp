@@ -475,3 +475,34 @@ TEST_F(PeripheralStatementsTest, ProgramWithConveyorSensorAndGaugeRunsToItsEnd) 
 }
 
 }  // namespace
+
+namespace {
+
+// The debugger's forces on the simulated cell: a forced sensor releases a wait
+// the real input holds, a forced output line reaches the controller and keeps
+// its value against the program's writes, and the end of the run gives the
+// line back the program's value. No question: the simulated cell is not real.
+TEST_F(PeripheralStatementsTest, ForcedSensorAndOutputActOnTheSimulatedCellUntilTheRunEnds) {
+  StartCell();
+  Wire(sub::kDigitalSensor, {{0, {m_corvin, 4}}});
+  SetMain({Line(Stmt::WaitUntilDigitalSensor, {"1", "1"}, ""), Line(Stmt::SetOutput, {N(m_corvin), "2"}, ""),
+           Line(Stmt::ResetOutput, {N(m_corvin), "2"}, ""), Line(Stmt::WaitUntilFlag, {"9", "1"}, "")});
+  StartOnline();
+  language::Debugger& debug = Run().Debug();
+  TickFor(1);
+  EXPECT_EQ(Run().CurrentLine(0), 1) << "the sensor's input is off";
+  EXPECT_EQ(debug.Value("Digital Sensor 1").Text, "OFF");
+  ASSERT_TRUE(debug.Force("Digital Sensor 1", 1));
+  ASSERT_TRUE(debug.Force("Device " + N(m_corvin) + " Out 2", 1));
+  EXPECT_EQ(Corvin().OutputLatch(), 0x02);
+  TickFor(1);
+  EXPECT_EQ(Run().CurrentLine(0), 4) << "the forced sensor released the wait";
+  EXPECT_EQ(Corvin().OutputLatch(), 0x02) << "Reset Output did not touch the forced line";
+  EXPECT_EQ(debug.Value("Device " + N(m_corvin) + " Out 2").Text, "1");
+  EXPECT_TRUE(debug.Value("Device " + N(m_corvin) + " Out 2").Forced);
+  Run().EndRun();
+  EXPECT_EQ(Corvin().OutputLatch(), 0x00) << "released: the line is what the program last wrote";
+  EXPECT_FALSE(debug.AnyForced());
+}
+
+}  // namespace

@@ -198,6 +198,35 @@ void DebuggerViewTest::breakpointsWatchesAndForcesOnTheDesktop() {
   QCOMPARE(interpreter.Tables().Counters[5].Value, 3);
   QVERIFY2(!debug.AnyForced(), "the end of the run releases every force");
   QCOMPARE(workerChild->windowTitle(), QStringLiteral("Worker"));
+
+  // Run › Run to Cursor (Ctrl+F10) of Main: the run stops before the cursor line.
+  main.Mdi()->setActiveSubWindow(mainChild);
+  auto& mainEditor = static_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[0]);
+  mainEditor.SetCurrentCell(4, language::SubroutineEditor::kStatementColumn);
+  QAction* toCursor = nullptr;
+  QVERIFY(QTest::qWaitFor(
+      [&] {
+        QList<QMenu*> menus;
+        for (QAction* a : main.menuBar()->actions()) {
+          if (a->menu()) menus << a->menu();
+        }
+        // Main's own menus are in the bar once its Edit menu names it.
+        if (!Item(menus, QStringLiteral("&Edit"), QStringLiteral("&Remove Teska Subroutine - Main")))
+          return false;
+        toCursor = Item(menus, QStringLiteral("&Run"), QStringLiteral("Run to C&ursor"));
+        return toCursor != nullptr;
+      },
+      3000));
+  QCOMPARE(toCursor->shortcut(), QKeySequence(QStringLiteral("Ctrl+F10")));
+  toCursor->trigger();
+  QVERIFY(interpreter.Running());
+  QTRY_VERIFY(run->TimerActive());
+  for (int i = 0; i < 6; ++i) run->Tick();
+  QVERIFY(debug.Holds(0));
+  QCOMPARE(interpreter.CurrentLine(0), 4);
+  QCOMPARE(interpreter.Tables().Counters[1].Value, 2);
+  run->End();
+  QVERIFY(!interpreter.Running());
 }
 
 QTEST_MAIN(DebuggerViewTest)

@@ -10,7 +10,6 @@
 #include "core/CueCard.h"
 #include "core/WindowMenus.h"
 #include "core/Workcell.h"
-#include "language/SubroutineEditor.h"
 #include "platform/QtText.h"
 #include "session/Session.h"
 #include "ui/MainWindow.h"
@@ -165,9 +164,6 @@ void RunController::BuildDebugMenu() {
   QAction* step = debug->addAction(QStringLiteral("&Step"));
   step->setShortcut(QKeySequence(Qt::Key_F10));
   connect(step, &QAction::triggered, this, &RunController::StepHeld);
-  QAction* toCursor = debug->addAction(QStringLiteral("Run to C&ursor"));
-  toCursor->setShortcut(QKeySequence(QStringLiteral("Ctrl+F10")));
-  connect(toCursor, &QAction::triggered, this, &RunController::RunToCursor);
   connect(debug, &QMenu::aboutToShow, this, [this, go, step] {
     const bool held = m_run.Debug().AnyHeld();
     go->setEnabled(held || m_run.Paused());
@@ -224,17 +220,6 @@ void RunController::StepHeld() {
     }
   }
   if (thread >= 0) debug.Step(thread);
-}
-
-void RunController::RunToCursor() {
-  if (!m_run.Running()) return;
-  const int current = m_cell.CurrentSubroutine;
-  if (current < 0 || static_cast<std::size_t>(current) >= m_cell.SubroutineWindows.size()) return;
-  const auto* editor = dynamic_cast<const language::SubroutineEditor*>(
-      m_cell.SubroutineWindows[static_cast<std::size_t>(current)].get());
-  if (!editor) return;
-  m_run.Debug().RunToLine(current, editor->CurrentRow());
-  if (m_run.Paused()) Continue();
 }
 
 bool RunController::StartToCursor(int subroutine, int line) {

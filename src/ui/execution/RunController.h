@@ -78,14 +78,13 @@ class RunController : public QObject {
   void RefreshSubroutine(int subroutine);
 
   // The execution window's Debug menu: the watch window, and the threads the
-  // debugger holds going on (all of them, one statement of the one that
-  // stopped last, or all until the cursor line of the current subroutine).
+  // debugger holds going on (all of them, or one statement of the one that
+  // stopped last).
   void OpenWatch();
   WatchWindow* Watch() const;
   void ContinueHeld();
   void StepHeld();
-  void RunToCursor();
-  // Run › "Run to &Cursor": starts the run, which stops before the cursor line.
+  // Run › "Run to C&ursor": starts the run, which stops before the cursor line.
   bool StartToCursor(int subroutine, int line);
   // Draws every subroutine grid in its style again, after the program colours
   // changed: the run's styles during a run, else the active one selected.
