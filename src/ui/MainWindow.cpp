@@ -442,7 +442,13 @@ void MainWindow::ReplaceProject(Change change) {
       Main.RefreshWindowMenus();
     }
   } finish{*this};
+  std::vector<const core::WindowModel*> before;
+  for (const auto& w : m_cell->SubroutineWindows) before.push_back(w.get());
   change();
+  // Breakpoints belong to the program they were set in.
+  std::vector<const core::WindowModel*> after;
+  for (const auto& w : m_cell->SubroutineWindows) after.push_back(w.get());
+  if (after != before) m_session.Run().Debug().ClearBreakpoints();
 }
 
 void MainWindow::NewProject() {

@@ -227,6 +227,11 @@ void DebuggerViewTest::breakpointsWatchesAndForcesOnTheDesktop() {
   QCOMPARE(interpreter.Tables().Counters[1].Value, 2);
   run->End();
   QVERIFY(!interpreter.Running());
+
+  // Breakpoints belong to their program: a new project has none.
+  QVERIFY(!cell.ProjectModified);
+  main.NewProject();
+  QVERIFY(debug.Breakpoints().empty());
 }
 
 QTEST_MAIN(DebuggerViewTest)
