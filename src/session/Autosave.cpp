@@ -41,8 +41,10 @@ std::string Autosave::Now() const {
 void Autosave::SaveNow() {
   if (!m_cell.ProjectModified) return;
   try {
-    core::WriteFileAtomically(m_copy, cell::ProjectFiles::WriteProjectBytes(m_cell));
+    // The note first: the copy is what a later start looks for, so a kill
+    // between the two never leaves a copy without its project's name.
     core::WriteFileAtomically(m_note, m_cell.ProjectFileName + "\n" + Now() + "\n");
+    core::WriteFileAtomically(m_copy, cell::ProjectFiles::WriteProjectBytes(m_cell));
     m_written = true;
   } catch (const core::IoError&) {
     // No copy this time; the next minute tries again.
@@ -61,7 +63,7 @@ void Autosave::Tick() {
     m_dirtySinceMs = now;
     return;
   }
-  if (now - m_dirtySinceMs >= kPeriodMs) SaveNow();
+  if (now - m_dirtySinceMs >= m_periodMs) SaveNow();
 }
 
 void Autosave::Discard() {
@@ -96,8 +98,8 @@ bool Autosave::Recover() {
   // The copy becomes this program's own.
   std::error_code ec;
   if (files->first != m_copy) {
-    std::filesystem::rename(files->first, m_copy, ec);
     std::filesystem::rename(files->second, m_note, ec);
+    std::filesystem::rename(files->first, m_copy, ec);
   }
   m_written = true;
   m_dirtySinceMs = m_clock.MonotonicMs();
@@ -108,8 +110,8 @@ void Autosave::KeepForLater() {
   const auto files = PendingFiles();
   if (!files || files->first == m_keptCopy) return;
   std::error_code ec;
-  std::filesystem::rename(files->first, m_keptCopy, ec);
   std::filesystem::rename(files->second, m_keptNote, ec);
+  std::filesystem::rename(files->first, m_keptCopy, ec);
 }
 
 void Autosave::DiscardPending() {

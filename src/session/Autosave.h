@@ -58,6 +58,10 @@ class Autosave {
   void DiscardPending();
 
   const std::filesystem::path& CopyPath() const { return m_copy; }
+  // How long changes wait before their copy is written; the desktop's kill
+  // test shortens it so that it need not wait a minute.
+  void SetPeriodMs(std::int64_t periodMs) { m_periodMs = periodMs; }
+  std::int64_t PeriodMs() const { return m_periodMs; }
 
  private:
   std::string Now() const;
@@ -70,6 +74,7 @@ class Autosave {
   std::filesystem::path m_keptCopy;
   std::filesystem::path m_keptNote;
   core::Clock& m_clock;
+  std::int64_t m_periodMs = kPeriodMs;
   std::int64_t m_dirtySinceMs = -1;
   bool m_written = false;
 };

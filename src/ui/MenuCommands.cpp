@@ -14,7 +14,6 @@
 #include "cell/ProjectFiles.h"
 #include "cnc/CncProgramEditor.h"
 #include "cnc/LatheSimulation.h"
-#include "cnc/MillSimulation.h"
 #include "core/AboutDevices.h"
 #include "core/DeviceKinds.h"
 #include "core/WindowMenus.h"
@@ -34,7 +33,6 @@
 #include "ui/MdiChild.h"
 #include "ui/PrintDialog.h"
 #include "ui/cnc/ImportDialog.h"
-#include "ui/cnc/MillSimulationView.h"
 
 namespace teska::ui {
 
@@ -70,7 +68,8 @@ void MenuCommands::FileMenu(int index) {
 
 void MenuCommands::CompareWithFile() {
   core::Prompts& prompts = m_main.Prompts();
-  const auto path = prompts.OpenFile({"Compare with", "TESKA|*.tsk", "tsk", {}, {}});
+  const auto path =
+      prompts.OpenFile({"Compare with", "TESKA|*.tsk|Quarn Mill|*.ncm|Quarn Lathe|*.ncl", "tsk", {}, {}});
   if (!path || path->empty()) return;
   core::Workcell other({.prompts = &prompts}, session::DomainWindowFactory());
   if (!cell::ProjectFiles(other).ReadFile(*path)) return;  // the reader said why
@@ -79,35 +78,9 @@ void MenuCommands::CompareWithFile() {
     prompts.Message("The project and " + *path + " are the same.", "Compare");
     return;
   }
-  // A mill program that differs: its tool path in the other file drawn over
+  // A CNC program that differs: its tool path in the other file drawn over
   // this one's graphical execution.
-  core::Workcell& cell = m_main.Cell();
-  for (std::size_t slot = 0; slot < cell.CncMachines.size() && slot < cell.CncWindows.size(); ++slot) {
-    const core::DeviceRecord& mill = cell.CncMachines[slot];
-    if (mill.Free != 0 || mill.Kind != core::kind::kQuarnMill) continue;
-    const bool differs =
-        std::any_of(differences.begin(), differences.end(),
-                    [&](const session::Difference& d) { return d.Section == "cnc " + mill.Name; });
-    const auto match =
-        std::find_if(other.CncMachines.begin(), other.CncMachines.end(), [&](const core::DeviceRecord& r) {
-          return r.Free == 0 && r.Kind == mill.Kind && r.Name == mill.Name;
-        });
-    if (!differs || match == other.CncMachines.end()) continue;
-    const auto otherSlot = static_cast<std::size_t>(match - other.CncMachines.begin());
-    const auto* program = otherSlot < other.CncWindows.size()
-                              ? dynamic_cast<const cnc::CncProgramEditor*>(other.CncWindows[otherSlot].get())
-                              : nullptr;
-    if (program == nullptr) break;
-    cnc::MillSimulationSetup setup;
-    setup.FontFolder = m_main.Session().Ini().Path().parent_path();
-    cnc::MillSimulation compared(program->Program(), setup);
-    compared.Run();
-    m_main.Cell().CurrentCnc = static_cast<std::int16_t>(slot);
-    m_main.OpenMillSimulation();
-    if (MillSimulationView* view = m_main.MillSimulation())
-      view->SetComparison(compared.Segments(), compared.Points());
-    break;
-  }
+  ShowComparedToolPaths(m_main, other, differences);
   CompareDialog dialog(differences, platform::Q(*path), &m_main);
   dialog.exec();
 }

@@ -90,3 +90,23 @@ TEST_F(AutosaveTest, ACopyKeptForLaterIsOfferedAgainUntilDiscarded) {
   m_session->Recovery().DiscardPending();
   EXPECT_FALSE(m_session->Recovery().Pending());
 }
+
+TEST_F(AutosaveTest, ACopyIsNeverLeftWithoutItsNote) {
+  Start("", hardware::UsbBackend::Absent);
+  // The note cannot be written, time after time: a folder stands in its way.
+  const auto note = m_session->Recovery().CopyPath().parent_path() / session::Autosave::kNoteName;
+  std::filesystem::create_directory(note);
+  Cell().ProjectFileName = m_folder.File("part.tsk").string();
+  Cell().ProjectModified = true;
+  for (int i = 0; i < 20000; ++i) m_session->Recovery().Tick();
+  EXPECT_FALSE(std::filesystem::exists(m_session->Recovery().CopyPath()))
+      << "a copy without its note would come back nameless";
+  std::filesystem::remove(note);
+  m_session->Recovery().Tick();
+  for (int i = 0; i < 20000 && !std::filesystem::exists(m_session->Recovery().CopyPath()); ++i)
+    m_session->Recovery().Tick();
+  Start("", hardware::UsbBackend::Absent);
+  const auto found = m_session->Recovery().Pending();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->Project, m_folder.File("part.tsk").string());
+}

@@ -3,11 +3,13 @@
 // does; the picture and the grid stay in step (clicking a cut selects its row,
 // Back, Step, the slider and To Row show the stock as it was); deep cuts pause
 // in the "WARNING" frame unless "&Pause on error" is off; an error stops the
-// run once, on its row; the window goes with the last lathe window.
+// run once, on its row; the window goes with the last lathe window. File ›
+// Compare with draws another lathe program's part and path over the run.
 #include "ui/cnc/LatheSimulationView.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFrame>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -22,9 +24,12 @@
 #include "cnc/LatheTestSupport.h"
 #include "core/DeviceKinds.h"
 #include "core/Workcell.h"
+#include "session/DomainWindows.h"
+#include "session/ProjectDiff.h"
 #include "support/ModalAnswers.h"
 #include "support/StartDesktop.h"
 #include "support/TempFolder.h"
+#include "ui/CompareDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MdiChild.h"
 #include "ui/cnc/CncView.h"
@@ -40,6 +45,7 @@ class LatheSimulationViewTest : public QObject {
  private slots:
   void startOffline_turnsTheBarAndLinksThePictureToTheGrid();
   void aDeepCutPausesWithTheWarningAndAnErrorStopsOnItsRow();
+  void aComparedProgramsPartAndPathAreDrawnOverTheRun();
 };
 
 namespace {
@@ -281,6 +287,70 @@ void LatheSimulationViewTest::aDeepCutPausesWithTheWarningAndAnErrorStopsOnItsRo
   QVERIFY(view.Ended());
   QVERIFY(!view.WarningFrame()->isVisible());
   QVERIFY(editor.TransferArea()->Blocks.empty());
+  w->Cell().ProjectModified = false;
+}
+
+void LatheSimulationViewTest::aComparedProgramsPartAndPathAreDrawnOverTheRun() {
+  testing::TempFolder dir;
+  auto w = testing::StartDesktop(dir);
+  QVERIFY(w);
+  // This program turns the bar to 14 mm; the other one in the compared file
+  // goes on to 12 mm from Z 55 down to Z 35.
+  std::vector<LatheRow> rows = {{.G = 0, .X = 16, .Z = 55, .T = 1, .M = 3}, {.M = 68}};
+  std::vector<LatheRow> otherRows = rows;
+  for (double x : {14.5, 14.0}) {
+    rows.insert(rows.end(), {{.G = 0, .X = x, .Z = 55}, {.G = 1, .Z = 20}, {.G = 0, .X = 16, .Z = 55}});
+    otherRows.insert(otherRows.end(),
+                     {{.G = 0, .X = x, .Z = 55}, {.G = 1, .Z = 20}, {.G = 0, .X = 16, .Z = 55}});
+  }
+  for (double x : {13.5, 13.0, 12.5, 12.0})
+    otherRows.insert(otherRows.end(),
+                     {{.G = 0, .X = x, .Z = 55}, {.G = 1, .Z = 35}, {.G = 0, .X = 16, .Z = 55}});
+  for (auto* r : {&rows, &otherRows}) r->insert(r->end(), {{.M = 5}, {.M = 2}});
+  const Lathe lathe = InstallLathe(*w, Bar(rows));
+  QVERIFY(lathe.Editor && lathe.Child);
+
+  core::Workcell other({.prompts = &w->Prompts()}, session::DomainWindowFactory());
+  int entry = -1;
+  QVERIFY(other.InstallDevice(core::kind::kQuarnLathe, entry));
+  const auto otherSlot = static_cast<std::size_t>(other.Devices[static_cast<std::size_t>(entry)].TableIndex);
+  dynamic_cast<cnc::CncProgramEditor&>(*other.CncWindows.at(otherSlot)).SetProgram(Bar(otherRows));
+  const std::vector<session::Difference> differences = session::Differences(w->Cell(), other);
+  QVERIFY(std::ranges::any_of(differences, [](const auto& d) { return d.Section == "cnc QUARN LATHE"; }));
+
+  ui::ShowComparedToolPaths(*w, other, differences);
+  QTRY_VERIFY(w->LatheSimulation() != nullptr);
+  View& view = *w->LatheSimulation();
+  QVERIFY(view.ComparisonPaths() > 0);
+  // It runs this program as it opens.
+  QTRY_VERIFY_WITH_TIMEOUT(view.Ended() && !view.Running(), 20000);
+  QVERIFY(view.Simulation() && !view.Simulation()->Failed());
+
+  // The other part's outline at 12 mm, both sides of the axis, where this run
+  // left the bar at 14 mm: dashed in the comparison's colour.
+  const QImage picture = view.Picture();
+  const auto tinted = [&](double x, double z) {
+    const QPoint at = view.Pixel(LatheCounts(x), LatheCounts(z)).toPoint();
+    for (int dy = -2; dy <= 2; ++dy) {
+      for (int dx = -8; dx <= 8; ++dx) {
+        const QColor c = picture.pixelColor(at + QPoint(dx, dy));
+        if (c.red() < 80 && c.green() > 120 && c.blue() > 120) return true;
+      }
+    }
+    return false;
+  };
+  QVERIFY2(tinted(12, 40), "the compared part is drawn in its own colour");
+  QVERIFY2(tinted(-12, 40), "and mirrored below the axis");
+  QVERIFY2(!tinted(5, 40), "nothing of it inside the part");
+
+  if (const QByteArray shots = qgetenv("TESKA_SCREENSHOT_DIR"); !shots.isEmpty()) {
+    w->resize(1100, 700);
+    w->ChildOf(w->LatheGraphics())->setGeometry(0, 0, 1000, 560);
+    QTest::qWait(50);
+    QVERIFY(w->ChildOf(w->LatheGraphics())
+                ->grab()
+                .save(QDir(QString::fromLocal8Bit(shots)).filePath("compare-lathe.png")));
+  }
   w->Cell().ProjectModified = false;
 }
 

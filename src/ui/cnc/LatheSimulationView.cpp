@@ -57,6 +57,9 @@ const QColor kChuck(96, 96, 96);
 const QColor kAxis(0, 0, 128);
 const QColor kToolBody(70, 70, 90);
 const QColor kSelection(255, 140, 0);
+// The part and tool path of a program compared with this one: a colour none
+// of the run's own paths has.
+const QColor kComparison(0, 160, 170);
 
 QColor ColourOf(cnc::LatheSegmentKind kind) {
   switch (kind) {
@@ -625,6 +628,27 @@ void LatheSimulationView::Paint(QPainter& p) const {
   p.drawLine(QPointF(0, axis), QPointF(area.width(), axis));
   p.drawImage(QPointF(0, 0), m_paths);
   p.setRenderHint(QPainter::Antialiasing);
+  if (!m_compareProfile.empty() || !m_comparePaths.empty()) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(kComparison, 1.5, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin));
+    // The other part's outline, both sides of the axis.
+    QPolygonF upper;
+    for (std::size_t c = 0; c < m_compareProfile.size(); ++c) {
+      const double x = m_compareProfile[c];
+      upper << Pixel(x, c * kCellCounts) << Pixel(x, (c + 1) * kCellCounts);
+    }
+    if (!upper.isEmpty()) upper << Pixel(0, m_compareProfile.size() * kCellCounts);  // the end face
+    QPolygonF lower;
+    for (const QPointF& point : upper) lower << QPointF(point.x(), 2 * axis - point.y());
+    p.drawPolyline(upper);
+    p.drawPolyline(lower);
+    p.setPen(QPen(kComparison, 1, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin));
+    for (const auto& path : m_comparePaths) {
+      QPolygonF line;
+      for (const cnc::LathePoint& point : path) line << Pixel(point.X, point.Z);
+      p.drawPolyline(line);
+    }
+  }
   // The selected segment over everything.
   if (m_simulation && m_selected && *m_selected < m_simulation->Segments().size()) {
     p.setPen(QPen(kSelection, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -648,6 +672,15 @@ void LatheSimulationView::Paint(QPainter& p) const {
     }
     p.drawPolygon(outline);
   }
+}
+
+void LatheSimulationView::SetComparison(std::vector<std::vector<cnc::LathePoint>> paths,
+                                        std::vector<std::int16_t> profile) {
+  m_comparePaths = std::move(paths);
+  m_compareProfile = std::move(profile);
+  // Past the end of the other bar there is nothing to outline.
+  while (!m_compareProfile.empty() && m_compareProfile.back() <= 0) m_compareProfile.pop_back();
+  m_canvas->update();
 }
 
 QImage LatheSimulationView::Picture() const {

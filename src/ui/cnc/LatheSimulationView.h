@@ -119,6 +119,11 @@ class LatheSimulationView : public QWidget {
   double Scale() const { return m_scale; }
   QPointF Pixel(double x, double z) const;
   QImage Picture() const;
+  // File › Compare with: another program's finished part (its radius per
+  // 0.1 mm of Z) and tool path drawn over this run, dashed in a colour of their
+  // own, until another comparison or none replaces them.
+  void SetComparison(std::vector<std::vector<cnc::LathePoint>> paths, std::vector<std::int16_t> profile);
+  std::size_t ComparisonPaths() const { return m_comparePaths.size(); }
 
  private:
   friend class LatheCanvas;
@@ -171,6 +176,8 @@ class LatheSimulationView : public QWidget {
   std::size_t m_drawn = 0;     // segments in the path layer
   std::size_t m_messages = 0;  // messages of the run shown so far
   std::optional<std::size_t> m_selected;
+  std::vector<std::vector<cnc::LathePoint>> m_comparePaths;
+  std::vector<std::int16_t> m_compareProfile;
   std::optional<int> m_targetRow;  // "To Row": the run pauses on it
   double m_scale = 1;
   QPointF m_origin;  // the pixel of X 0, Z 0
