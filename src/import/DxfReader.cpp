@@ -43,6 +43,10 @@ std::string Upper(std::string_view s) {
   return out;
 }
 
+// The powers of ten a plain decimal is divided by.
+constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                            1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+
 // The groups of the file, one code line and one value line each.
 class Groups {
  public:
@@ -90,19 +94,54 @@ class Groups {
     return Value(p + 1);
   }
 
-  // The value line from p, as written and trimmed.
+  // The value line from p, as written and trimmed. A plain decimal
+  // ("-12.3456") that fills the line is read as the line is walked.
   bool Value(const char* p) {
     ++m_line;
     const char* start = p;
+    m_hasNumber = false;
+    {
+      const char* q = p;
+      const bool negative = q < m_end && *q == '-';
+      if (q < m_end && (*q == '-' || *q == '+')) ++q;
+      const char* digits = q;
+      std::uint64_t whole = 0;
+      while (q < m_end && static_cast<unsigned>(*q - '0') < 10)
+        whole = whole * 10 + static_cast<unsigned>(*q++ - '0');
+      const char* point = q;
+      long decimals = 0;
+      if (q < m_end && *q == '.') {
+        ++q;
+        while (q < m_end && static_cast<unsigned>(*q - '0') < 10)
+          whole = whole * 10 + static_cast<unsigned>(*q++ - '0');
+        decimals = q - point - 1;
+      }
+      const long count = (point - digits) + decimals;
+      if (q < m_end && *q == '\n' && count > 0 && count <= 18) {
+        const double d = static_cast<double>(whole) / kTens[decimals];
+        m_number = negative ? -d : d;
+        m_hasNumber = true;
+        m_value = m_trimmed = std::string_view(start, static_cast<std::size_t>(q - start));
+        m_p = q + 1;
+        return true;
+      }
+      // Nothing before q ends the line.
+      p = q;
+    }
     const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(m_end - p));
     p = nl ? static_cast<const char*>(nl) : m_end;
     const char* stop = p;
     while (stop > start && stop[-1] == '\r') --stop;
     m_value = std::string_view(start, static_cast<std::size_t>(stop - start));
     const char* first = start;
-    while (first < stop && (*first == ' ' || *first == '\t')) ++first;
     const char* last = stop;
-    while (last > first && (last[-1] == ' ' || last[-1] == '\t' || last[-1] == '\r')) --last;
+    // Spaces, tabs and carriage returns are all below the printable range.
+    if (first < last && static_cast<unsigned char>(*first) <= ' ') {
+      while (first < stop && (*first == ' ' || *first == '\t')) ++first;
+    }
+    if (last > first && static_cast<unsigned char>(last[-1]) <= ' ') {
+      while (last > first && (last[-1] == ' ' || last[-1] == '\t' || last[-1] == '\r')) --last;
+    }
     m_trimmed = std::string_view(first, static_cast<std::size_t>(last - first));
     m_p = p < m_end ? p + 1 : p;
     return true;
@@ -114,6 +153,7 @@ class Groups {
   std::string_view Value() const { return m_trimmed; }
   bool Is(std::string_view word) const { return SameWord(Value(), word); }
   double Number() const {
+    if (m_hasNumber) return m_number;
     const std::string_view v = m_trimmed;
     // Plain decimals ("-12.3456") directly; anything else by the library.
     const char* p = v.data();
@@ -133,8 +173,6 @@ class Groups {
     const long decimals = p - point - (point < end ? 1 : 0);
     const long count = (point - digits) + (decimals > 0 ? decimals : 0);
     if (p == end && count > 0 && count <= 18) {
-      static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
-                                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
       const double d = static_cast<double>(whole) / kTens[decimals > 0 ? decimals : 0];
       return negative ? -d : d;
     }
@@ -164,6 +202,9 @@ class Groups {
   int m_code = 0;
   std::string_view m_value;
   std::string_view m_trimmed;
+  // The value as a plain decimal, when it is one.
+  double m_number = 0;
+  bool m_hasNumber = false;
   long long m_line = 0;
   long long m_codeLine = 0;
   bool m_bad = false;
@@ -291,8 +332,10 @@ class Reader {
   int BlockNumber(std::string_view name);
 
   // Generation.
-  bool Emit(int g, std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t i = kNotGiven,
-            std::int32_t j = kNotGiven, std::string_view comment = {}, long long line = 0);
+  // Inlined: the chaining's calls leave most of its words constant.
+  [[gnu::always_inline]] inline bool Emit(int g, std::int32_t x, std::int32_t y, std::int32_t z,
+                                          std::int32_t i = kNotGiven, std::int32_t j = kNotGiven,
+                                          std::string_view comment = {}, long long line = 0);
   bool Chain(std::vector<Segment>& list, std::size_t layer, bool firstOfLayer);
   bool Others(std::vector<Segment>& list, std::size_t layer);
   bool MillProgram(Drawing& drawing);
@@ -326,7 +369,13 @@ class Reader {
   long long m_converted[static_cast<int>(EType::Other) + 1] = {};
   std::int32_t m_yOrigin = 0;
   std::vector<std::string> m_blocks;
-  long long m_groupCount = 0;
+  // Groups read until progress is next reported (every ProgressEvery
+  // groups; never when that is 0).
+  unsigned long long ProgressPeriod() const {
+    const long long every = m_options.ProgressEvery;
+    return every < 0 ? 0ULL - static_cast<unsigned long long>(every) : static_cast<unsigned long long>(every);
+  }
+  unsigned long long m_untilProgress = ProgressPeriod();
   // Incremental output (block subroutines): the absolute point the last move
   // reached, and where moves are measured from.
   bool m_incremental = false;
@@ -633,7 +682,10 @@ bool Reader::ReadEntities(Drawing& drawing, bool block) {
     return true;
   };
   while (m_groups.Next()) {
-    if (++m_groupCount % m_options.ProgressEvery == 0) m_target.Progress(m_groups.Fraction());
+    if (--m_untilProgress == 0) {
+      m_untilProgress = ProgressPeriod();
+      m_target.Progress(m_groups.Fraction());
+    }
     const int code = m_groups.Code();
     if (code == 0) {
       if (!finish()) {
@@ -700,8 +752,8 @@ bool Reader::SeekBlock(std::string_view name) {
   return false;
 }
 
-bool Reader::Emit(int g, std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t i, std::int32_t j,
-                  std::string_view comment, long long line) {
+inline bool Reader::Emit(int g, std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t i,
+                         std::int32_t j, std::string_view comment, long long line) {
   ImportMove& m = m_target.Move();
   m.G = static_cast<std::int16_t>(g);
   if (m_incremental) {
