@@ -794,6 +794,7 @@ class NearestEnds {
       }
     }
     m_remaining = m_left.size();
+    m_where.resize(2 * list.size());
     Rebuild();
   }
 
@@ -804,37 +805,44 @@ class NearestEnds {
   // every end is 64000 or more away.
   std::size_t Pick(std::int32_t x, std::int32_t y) {
     if (m_remaining * 4 < m_indexed && m_indexed > 64) Rebuild();
-    std::int64_t best = 64000;
-    std::size_t found = m_list.size();
+    Best best{64000, m_list.size()};
     const int qx = CellX(x);
     const int qy = CellY(y);
+    const Cell* cells = m_cells.data();
+    Look(cells[static_cast<std::size_t>(qy) * static_cast<std::size_t>(m_nx) + static_cast<std::size_t>(qx)],
+         x, y, best);
     const int reach = std::max(m_nx, m_ny);
-    for (int ring = 0; ring <= reach; ++ring) {
+    for (int ring = 1; ring <= reach && best.Distance != 0; ++ring) {
       // Every end in this ring and beyond lies outside the box of the rings
       // within: at least as far as that box's nearest side.
-      if (ring >= 1) {
-        const std::int64_t left = m_minX + static_cast<std::int64_t>(qx - ring + 1) * m_cell;
-        const std::int64_t right = m_minX + static_cast<std::int64_t>(qx + ring) * m_cell;
-        const std::int64_t top = m_minY + static_cast<std::int64_t>(qy - ring + 1) * m_cell;
-        const std::int64_t bottom = m_minY + static_cast<std::int64_t>(qy + ring) * m_cell;
-        const std::int64_t near =
-            std::min({std::int64_t{x} - left, right - 1 - x, std::int64_t{y} - top, bottom - 1 - y});
-        if (near + 1 > best) break;
-      }
-      const int y0 = std::max(0, qy - ring);
-      const int y1 = std::min(m_ny - 1, qy + ring);
-      for (int cy = y0; cy <= y1; ++cy) {
-        if (cy == qy - ring || cy == qy + ring) {
-          const int x0 = std::max(0, qx - ring);
-          const int x1 = std::min(m_nx - 1, qx + ring);
-          for (int cx = x0; cx <= x1; ++cx) Look(cy * m_nx + cx, x, y, best, found);
-        } else {
-          if (qx - ring >= 0) Look(cy * m_nx + qx - ring, x, y, best, found);
-          if (qx + ring < m_nx) Look(cy * m_nx + qx + ring, x, y, best, found);
+      const std::int64_t left = m_minX + static_cast<std::int64_t>(qx - ring + 1) * m_cell;
+      const std::int64_t right = m_minX + static_cast<std::int64_t>(qx + ring) * m_cell;
+      const std::int64_t top = m_minY + static_cast<std::int64_t>(qy - ring + 1) * m_cell;
+      const std::int64_t bottom = m_minY + static_cast<std::int64_t>(qy + ring) * m_cell;
+      const std::int64_t near =
+          std::min({std::int64_t{x} - left, right - 1 - x, std::int64_t{y} - top, bottom - 1 - y});
+      if (near + 1 > best.Distance) break;
+      const int x0 = std::max(0, qx - ring);
+      const int x1 = std::min(m_nx - 1, qx + ring);
+      // The rows above and below, whole; the columns either side between them.
+      for (const int cy : {qy - ring, qy + ring}) {
+        if (cy < 0 || cy >= m_ny) continue;
+        const Cell* row = cells + static_cast<std::ptrdiff_t>(cy) * m_nx;
+        for (int cx = x0; cx <= x1; ++cx) {
+          if (row[cx].Count != 0) Look(row[cx], x, y, best);
         }
       }
-      if (best == 0) break;
+      const int y0 = std::max(0, qy - ring + 1);
+      const int y1 = std::min(m_ny - 1, qy + ring - 1);
+      for (const int cx : {qx - ring, qx + ring}) {
+        if (cx < 0 || cx >= m_nx) continue;
+        const Cell* cell = cells + static_cast<std::ptrdiff_t>(y0) * m_nx + cx;
+        for (int cy = y0; cy <= y1; ++cy, cell += m_nx) {
+          if (cell->Count != 0) Look(*cell, x, y, best);
+        }
+      }
     }
+    std::size_t found = best.Segment;
     if (found == m_list.size()) {
       // Nothing within reach: the earliest segment left.
       for (const std::uint32_t n : m_left) {
@@ -848,39 +856,51 @@ class NearestEnds {
   }
 
   void Done(std::size_t n) {
-    if (!m_done[n]) {
-      m_done[n] = 1;
-      --m_remaining;
-      --m_live[m_segmentCells[2 * n]];
-      --m_live[m_segmentCells[2 * n + 1]];
-    }
+    if (m_done[n]) return;
+    m_done[n] = 1;
+    --m_remaining;
+    Remove(static_cast<std::uint32_t>(2 * n));
+    Remove(static_cast<std::uint32_t>(2 * n + 1));
   }
 
  private:
+  // One end: its point and its number (segment n's ends are 2n and 2n + 1).
   struct End {
     std::int32_t X, Y;
-    std::uint32_t Segment;
+    std::uint32_t Id;
+  };
+  // The ends of a cell not yet cut are m_ends[Start .. Start + Count).
+  struct Cell {
+    std::uint32_t Start, Count;
+  };
+  struct Best {
+    std::int64_t Distance;
+    std::size_t Segment;
   };
 
-  // The ends of a cell are m_ends[m_start[c] .. m_start[c] + m_count[c]);
-  // ends of segments cut are dropped from it as they are met.
-  void Look(int c, std::int32_t x, std::int32_t y, std::int64_t& best, std::size_t& found) {
-    if (m_live[static_cast<std::size_t>(c)] == 0) return;
-    End* first = m_ends.data() + m_start[static_cast<std::size_t>(c)];
-    std::uint32_t& count = m_count[static_cast<std::size_t>(c)];
-    for (std::uint32_t k = 0; k < count;) {
-      const End& e = first[k];
-      if (m_done[e.Segment]) {
-        first[k] = first[--count];
-        continue;
-      }
+  void Look(const Cell& cell, std::int32_t x, std::int32_t y, Best& best) const {
+    const End* e = m_ends.data() + cell.Start;
+    const End* stop = e + cell.Count;
+    for (; e != stop; ++e) {
       const std::int64_t d =
-          std::abs(static_cast<std::int64_t>(e.X) - x) + std::abs(static_cast<std::int64_t>(e.Y) - y);
-      if (d < best || (d == best && e.Segment < found)) {
-        best = d;
-        found = e.Segment;
+          std::abs(static_cast<std::int64_t>(e->X) - x) + std::abs(static_cast<std::int64_t>(e->Y) - y);
+      const std::size_t segment = e->Id >> 1;
+      if (d < best.Distance || (d == best.Distance && segment < best.Segment)) {
+        best.Distance = d;
+        best.Segment = segment;
       }
-      ++k;
+    }
+  }
+
+  // Takes an end out of its cell; the cell's last end fills its place.
+  void Remove(std::uint32_t id) {
+    Where& w = m_where[id];
+    Cell& cell = m_cells[w.Cell];
+    const std::uint32_t last = cell.Start + --cell.Count;
+    const std::uint32_t at = w.At;
+    if (at != last) {
+      m_ends[at] = m_ends[last];
+      m_where[m_ends[at].Id].At = at;
     }
   }
 
@@ -923,49 +943,51 @@ class NearestEnds {
     m_nx = static_cast<int>((maxX - minX) / m_cell + 1);
     m_ny = static_cast<int>((maxY - minY) / m_cell + 1);
     const std::size_t cells = static_cast<std::size_t>(m_nx) * static_cast<std::size_t>(m_ny);
-    m_start.assign(cells + 1, 0);
-    m_count.assign(cells, 0);
-    m_cellOf.resize(2 * kept);
-    m_segmentCells.resize(2 * m_list.size());
-    for (std::size_t k = 0; k < kept; ++k) {
-      const Segment& s = m_list[m_left[k]];
+    // Counted by cell, then laid out cell after cell.
+    m_cells.assign(cells, Cell{0, 0});
+    for (const std::uint32_t n : m_left) {
+      const Segment& s = m_list[n];
       const auto c1 = static_cast<std::uint32_t>(CellY(s.Y1) * m_nx + CellX(s.X1));
       const auto c2 = static_cast<std::uint32_t>(CellY(s.Y2) * m_nx + CellX(s.X2));
-      m_cellOf[2 * k] = c1;
-      m_cellOf[2 * k + 1] = c2;
-      m_segmentCells[2 * m_left[k]] = c1;
-      m_segmentCells[2 * m_left[k] + 1] = c2;
-      ++m_start[c1 + 1];
-      ++m_start[c2 + 1];
+      m_where[2 * n].Cell = c1;
+      m_where[2 * n + 1].Cell = c2;
+      ++m_cells[c1].Count;
+      ++m_cells[c2].Count;
     }
-    m_live.resize(cells);
-    for (std::size_t c = 0; c < cells; ++c) {
-      m_live[c] = m_start[c + 1];
-      m_start[c + 1] += m_start[c];
+    std::uint32_t start = 0;
+    for (Cell& c : m_cells) {
+      c.Start = start;
+      start += c.Count;
+      c.Count = 0;
     }
     m_ends.resize(2 * kept);
-    for (std::size_t k = 0; k < kept; ++k) {
-      const std::uint32_t n = m_left[k];
+    for (const std::uint32_t n : m_left) {
       const Segment& s = m_list[n];
-      const std::uint32_t c1 = m_cellOf[2 * k];
-      const std::uint32_t c2 = m_cellOf[2 * k + 1];
-      m_ends[m_start[c1] + m_count[c1]++] = {s.X1, s.Y1, n};
-      m_ends[m_start[c2] + m_count[c2]++] = {s.X2, s.Y2, n};
+      Where& w1 = m_where[2 * n];
+      Cell& c1 = m_cells[w1.Cell];
+      w1.At = c1.Start + c1.Count++;
+      m_ends[w1.At] = {s.X1, s.Y1, 2 * n};
+      Where& w2 = m_where[2 * n + 1];
+      Cell& c2 = m_cells[w2.Cell];
+      w2.At = c2.Start + c2.Count++;
+      m_ends[w2.At] = {s.X2, s.Y2, 2 * n + 1};
     }
   }
 
+  // Where an end is: its cell and its place in m_ends.
+  struct Where {
+    std::uint32_t Cell = 0, At = 0;
+  };
+
   const std::vector<Segment>& m_list;
   std::vector<std::uint8_t> m_done;
+  // The segments not cut when the grid was last laid out, in order.
   std::vector<std::uint32_t> m_left;
   std::size_t m_remaining = 0;
   std::size_t m_indexed = 0;
   std::vector<End> m_ends;
-  std::vector<std::uint32_t> m_start;
-  std::vector<std::uint32_t> m_count;
-  std::vector<std::uint32_t> m_cellOf;
-  // Ends of segments not yet cut, by cell, and the cells of each segment's ends.
-  std::vector<std::uint32_t> m_live;
-  std::vector<std::uint32_t> m_segmentCells;
+  std::vector<Cell> m_cells;
+  std::vector<Where> m_where;
   std::int64_t m_minX = 0, m_minY = 0, m_cell = 1;
   int m_nx = 1, m_ny = 1;
 };
