@@ -47,11 +47,19 @@ std::string Upper(std::string_view s) {
 constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
                             1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
 
+bool IsDecimalChar(char c) { return static_cast<unsigned>(c - '0') < 10 || c == '.' || c == '-' || c == '+'; }
+
 // The groups of the file, one code line and one value line each.
 class Groups {
  public:
   explicit Groups(std::string_view text)
-      : m_begin(text.data()), m_p(text.data()), m_end(text.data() + text.size()) {}
+      : m_begin(text.data()), m_p(text.data()), m_end(text.data() + text.size()), m_stop(m_end) {
+    // The last character that cannot be part of a plain decimal: a decimal
+    // read from before it ends at it at the latest. Values are read only
+    // after a line end, so a text without one never reads from m_begin.
+    while (m_stop > m_begin && IsDecimalChar(m_stop[-1])) --m_stop;
+    if (m_stop > m_begin) --m_stop;
+  }
 
   // False at the end of the text or at a code line that is not a number.
   bool Next() {
@@ -100,24 +108,24 @@ class Groups {
     ++m_line;
     const char* start = p;
     m_hasNumber = false;
-    {
+    if (p <= m_stop) {
+      // Every run of sign, digits and point from here stops at m_stop at the
+      // latest, so the walk needs no other bound.
       const char* q = p;
-      const bool negative = q < m_end && *q == '-';
-      if (q < m_end && (*q == '-' || *q == '+')) ++q;
+      const bool negative = *q == '-';
+      if (*q == '-' || *q == '+') ++q;
       const char* digits = q;
       std::uint64_t whole = 0;
-      while (q < m_end && static_cast<unsigned>(*q - '0') < 10)
-        whole = whole * 10 + static_cast<unsigned>(*q++ - '0');
+      while (static_cast<unsigned>(*q - '0') < 10) whole = whole * 10 + static_cast<unsigned>(*q++ - '0');
       const char* point = q;
       long decimals = 0;
-      if (q < m_end && *q == '.') {
+      if (*q == '.') {
         ++q;
-        while (q < m_end && static_cast<unsigned>(*q - '0') < 10)
-          whole = whole * 10 + static_cast<unsigned>(*q++ - '0');
+        while (static_cast<unsigned>(*q - '0') < 10) whole = whole * 10 + static_cast<unsigned>(*q++ - '0');
         decimals = q - point - 1;
       }
       const long count = (point - digits) + decimals;
-      if (q < m_end && *q == '\n' && count > 0 && count <= 18) {
+      if (*q == '\n' && count > 0 && count <= 18) {
         const double d = static_cast<double>(whole) / kTens[decimals];
         m_number = negative ? -d : d;
         m_hasNumber = true;
@@ -199,6 +207,8 @@ class Groups {
   const char* m_begin;
   const char* m_p;
   const char* m_end;
+  // See the constructor.
+  const char* m_stop;
   int m_code = 0;
   std::string_view m_value;
   std::string_view m_trimmed;
