@@ -294,19 +294,18 @@ struct Drawing {
 // nearer one when neither is exact.
 int TurnFor(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::int32_t cx,
             std::int32_t cy) {
-  const double i = std::abs(x1 - cx);
-  const double j = std::abs(y1 - cy);
-  double best = 0;
-  int turn = 2;
-  for (const int g : {2, 3}) {
-    const cnc::ArcCentreSigns s = cnc::ArcCentreSignsFor(x2 - x1 > 0, y2 - y1 > 0, g == 2);
-    const double miss = std::abs(x1 + s.U * i - cx) + std::abs(y1 + s.V * j - cy);
-    if (g == 2 || miss < best) {
-      best = miss;
-      turn = g;
-    }
-  }
-  return turn;
+  // Whole counts throughout, so the misses are exact.
+  const std::int64_t i = std::abs(x1 - cx);
+  const std::int64_t j = std::abs(y1 - cy);
+  const std::int64_t a = static_cast<std::int64_t>(x1) - cx;
+  const std::int64_t b = static_cast<std::int64_t>(y1) - cy;
+  const bool right = x2 - x1 > 0;
+  const bool up = y2 - y1 > 0;
+  const cnc::ArcCentreSigns s2 = cnc::ArcCentreSignsFor(right, up, true);
+  const cnc::ArcCentreSigns s3 = cnc::ArcCentreSignsFor(right, up, false);
+  const std::int64_t miss2 = std::abs(a + s2.U * i) + std::abs(b + s2.V * j);
+  const std::int64_t miss3 = std::abs(a + s3.U * i) + std::abs(b + s3.V * j);
+  return miss3 < miss2 ? 3 : 2;
 }
 
 class Reader {
