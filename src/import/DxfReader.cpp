@@ -822,38 +822,31 @@ class NearestEnds {
          x, y, best);
     const int reach = std::max(m_nx, m_ny);
     for (int ring = 1; ring <= reach && best.Distance != 0; ++ring) {
-      // How far the rows above and below and the columns either side of the
-      // rings within lie from (x, y); every end in this ring and beyond is
-      // at least as far as the nearest of them.
-      const std::int64_t aboveGap = y - (m_minY + static_cast<std::int64_t>(qy - ring + 1) * m_cell) + 1;
-      const std::int64_t belowGap = m_minY + static_cast<std::int64_t>(qy + ring) * m_cell - y;
-      const std::int64_t leftGap = x - (m_minX + static_cast<std::int64_t>(qx - ring + 1) * m_cell) + 1;
-      const std::int64_t rightGap = m_minX + static_cast<std::int64_t>(qx + ring) * m_cell - x;
-      if (std::min({aboveGap, belowGap, leftGap, rightGap}) > best.Distance) break;
-      // The rows above and below: only the cells within reach of the best
-      // so far once the row's own gap is taken off.
+      // Every end in this ring and beyond lies outside the box of the rings
+      // within: at least as far as that box's nearest side.
+      const std::int64_t left = m_minX + static_cast<std::int64_t>(qx - ring + 1) * m_cell;
+      const std::int64_t right = m_minX + static_cast<std::int64_t>(qx + ring) * m_cell;
+      const std::int64_t top = m_minY + static_cast<std::int64_t>(qy - ring + 1) * m_cell;
+      const std::int64_t bottom = m_minY + static_cast<std::int64_t>(qy + ring) * m_cell;
+      const std::int64_t near =
+          std::min({std::int64_t{x} - left, right - 1 - x, std::int64_t{y} - top, bottom - 1 - y});
+      if (near + 1 > best.Distance) break;
       const int x0 = std::max(0, qx - ring);
       const int x1 = std::min(m_nx - 1, qx + ring);
-      for (const auto& [cy, gap] : {std::pair{qy - ring, aboveGap}, std::pair{qy + ring, belowGap}}) {
-        if (cy < 0 || cy >= m_ny || gap > best.Distance) continue;
-        const std::int64_t spare = best.Distance - std::max<std::int64_t>(gap, 0);
-        const int from = std::max(x0, CellX(x - spare));
-        const int to = std::min(x1, CellX(x + spare));
+      // The rows above and below, whole; the columns either side between them.
+      for (const int cy : {qy - ring, qy + ring}) {
+        if (cy < 0 || cy >= m_ny) continue;
         const Cell* row = cells + static_cast<std::ptrdiff_t>(cy) * m_nx;
-        for (int cx = from; cx <= to; ++cx) {
+        for (int cx = x0; cx <= x1; ++cx) {
           if (row[cx].Count != 0) Look(row[cx], x, y, best);
         }
       }
-      // The columns either side, between those rows.
       const int y0 = std::max(0, qy - ring + 1);
       const int y1 = std::min(m_ny - 1, qy + ring - 1);
-      for (const auto& [cx, gap] : {std::pair{qx - ring, leftGap}, std::pair{qx + ring, rightGap}}) {
-        if (cx < 0 || cx >= m_nx || gap > best.Distance) continue;
-        const std::int64_t spare = best.Distance - std::max<std::int64_t>(gap, 0);
-        const int from = std::max(y0, CellY(y - spare));
-        const int to = std::min(y1, CellY(y + spare));
-        const Cell* cell = cells + static_cast<std::ptrdiff_t>(from) * m_nx + cx;
-        for (int cy = from; cy <= to; ++cy, cell += m_nx) {
+      for (const int cx : {qx - ring, qx + ring}) {
+        if (cx < 0 || cx >= m_nx) continue;
+        const Cell* cell = cells + static_cast<std::ptrdiff_t>(y0) * m_nx + cx;
+        for (int cy = y0; cy <= y1; ++cy, cell += m_nx) {
           if (cell->Count != 0) Look(*cell, x, y, best);
         }
       }
@@ -920,11 +913,11 @@ class NearestEnds {
     }
   }
 
-  int CellX(std::int64_t x) const {
+  int CellX(std::int32_t x) const {
     return static_cast<int>(
         std::clamp<std::int64_t>((static_cast<std::int64_t>(x) - m_minX) / m_cell, 0, m_nx - 1));
   }
-  int CellY(std::int64_t y) const {
+  int CellY(std::int32_t y) const {
     return static_cast<int>(
         std::clamp<std::int64_t>((static_cast<std::int64_t>(y) - m_minY) / m_cell, 0, m_ny - 1));
   }
