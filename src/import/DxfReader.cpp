@@ -18,7 +18,7 @@ constexpr double kCountsPerMillimetre = 400.0 / 3.0;
 constexpr double kHalfPi = std::numbers::pi / 2.0;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-bool SameWord(std::string_view a, std::string_view b) {
+inline bool SameWord(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const auto x = static_cast<unsigned char>(a[i]);
@@ -29,7 +29,7 @@ bool SameWord(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string_view Trim(std::string_view s) {
+inline std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
@@ -116,12 +116,12 @@ class Groups {
       if (*q == '-' || *q == '+') ++q;
       const char* digits = q;
       std::uint64_t whole = 0;
-      while (static_cast<unsigned>(*q - '0') < 10) whole = whole * 10 + static_cast<unsigned>(*q++ - '0');
+      AddDigits(q, whole);
       const char* point = q;
       long decimals = 0;
       if (*q == '.') {
         ++q;
-        while (static_cast<unsigned>(*q - '0') < 10) whole = whole * 10 + static_cast<unsigned>(*q++ - '0');
+        AddDigits(q, whole);
         decimals = q - point - 1;
       }
       const long count = (point - digits) + decimals;
@@ -153,6 +153,23 @@ class Groups {
     m_trimmed = std::string_view(first, static_cast<std::size_t>(last - first));
     m_p = p < m_end ? p + 1 : p;
     return true;
+  }
+
+  // Adds the run of digits at q to whole, two at a time, and steps past it;
+  // the run must stop before the text ends.
+  static void AddDigits(const char*& q, std::uint64_t& whole) {
+    for (;;) {
+      const auto a = static_cast<unsigned>(q[0] - '0');
+      if (a >= 10) return;
+      const auto b = static_cast<unsigned>(q[1] - '0');
+      if (b >= 10) {
+        whole = whole * 10 + a;
+        ++q;
+        return;
+      }
+      whole = whole * 100 + a * 10 + b;
+      q += 2;
+    }
   }
 
   int Code() const { return m_code; }
@@ -318,10 +335,12 @@ class Reader {
  private:
   // Coordinates.
   std::int32_t Coordinate(double drawing) const {
-    double mm = core::RoundHalfEven(drawing * m_unit * 10.0) / 10.0;
+    // Rounded half to even as core::RoundHalfEven does, called here directly:
+    // every coordinate of the file comes this way.
+    double mm = std::nearbyint(drawing * m_unit * 10.0) / 10.0;
     if (mm < -240) return -32000;
     if (mm > 240) return 32000;
-    return static_cast<std::int32_t>(core::RoundHalfEven(mm * kCountsPerMillimetre));
+    return static_cast<std::int32_t>(std::nearbyint(mm * kCountsPerMillimetre));
   }
   // The turned-over y, placed on the blank (m_yOrigin).
   std::int32_t YOf(double drawing) const { return m_yOrigin - Coordinate(drawing); }
