@@ -67,8 +67,9 @@ class Groups {
     // most files write it in three columns.
     const char* p = m_p;
     if (p >= m_end) return false;
-    ++m_line;
-    m_codeLine = m_line;
+    // Every group is two lines.
+    m_codeLine = m_line + 1;
+    m_line += 2;
     if (m_end - p > 4 && p[3] == '\n' && static_cast<unsigned>(p[2] - '0') < 10) {
       int code = p[2] - '0';
       const bool d1 = static_cast<unsigned>(p[1] - '0') < 10;
@@ -105,7 +106,6 @@ class Groups {
   // The value line from p, as written and trimmed. A plain decimal
   // ("-12.3456") that fills the line is read as the line is walked.
   bool Value(const char* p) {
-    ++m_line;
     const char* start = p;
     m_hasNumber = false;
     if (p <= m_stop) {
@@ -833,7 +833,7 @@ class NearestEnds {
   // every end is 64000 or more away.
   std::size_t Pick(std::int32_t x, std::int32_t y) {
     if (m_remaining * 4 < m_indexed && m_indexed > 64) Rebuild();
-    Best best{64000, m_list.size()};
+    Best best{64000, 2 * m_list.size()};
     const int qx = CellX(x);
     const int qy = CellY(y);
     const Cell* cells = m_cells.data();
@@ -870,7 +870,7 @@ class NearestEnds {
         }
       }
     }
-    std::size_t found = best.Segment;
+    std::size_t found = best.End / 2;
     if (found == m_list.size()) {
       // Nothing within reach: the earliest segment left.
       for (const std::uint32_t n : m_left) {
@@ -901,9 +901,11 @@ class NearestEnds {
   struct Cell {
     std::uint32_t Start, Count;
   };
+  // The nearest end so far; of ends equally near, the one numbered lowest,
+  // which is an end of the earliest segment.
   struct Best {
     std::int64_t Distance;
-    std::size_t Segment;
+    std::size_t End;
   };
 
   void Look(const Cell& cell, std::int32_t x, std::int32_t y, Best& best) const {
@@ -912,10 +914,9 @@ class NearestEnds {
     for (; e != stop; ++e) {
       const std::int64_t d =
           std::abs(static_cast<std::int64_t>(e->X) - x) + std::abs(static_cast<std::int64_t>(e->Y) - y);
-      const std::size_t segment = e->Id >> 1;
-      if (d < best.Distance || (d == best.Distance && segment < best.Segment)) {
+      if (d < best.Distance || (d == best.Distance && e->Id < best.End)) {
         best.Distance = d;
-        best.Segment = segment;
+        best.End = e->Id;
       }
     }
   }
@@ -948,19 +949,20 @@ class NearestEnds {
     }
     m_left.resize(kept);
     m_indexed = kept;
-    std::int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     if (!m_left.empty()) {
       const Segment& s = m_list[m_left.front()];
-      minX = maxX = s.X1;
-      minY = maxY = s.Y1;
+      x0 = x1 = s.X1;
+      y0 = y1 = s.Y1;
     }
     for (const std::uint32_t n : m_left) {
       const Segment& s = m_list[n];
-      minX = std::min<std::int64_t>(minX, std::min(s.X1, s.X2));
-      maxX = std::max<std::int64_t>(maxX, std::max(s.X1, s.X2));
-      minY = std::min<std::int64_t>(minY, std::min(s.Y1, s.Y2));
-      maxY = std::max<std::int64_t>(maxY, std::max(s.Y1, s.Y2));
+      x0 = std::min({x0, s.X1, s.X2});
+      x1 = std::max({x1, s.X1, s.X2});
+      y0 = std::min({y0, s.Y1, s.Y2});
+      y1 = std::max({y1, s.Y1, s.Y2});
     }
+    const std::int64_t minX = x0, minY = y0, maxX = x1, maxY = y1;
     m_minX = minX;
     m_minY = minY;
     // About one end a cell, at most 1024 cells a side.
