@@ -70,15 +70,25 @@ class Groups {
     // Every group is two lines.
     m_codeLine = m_line + 1;
     m_line += 2;
-    if (m_end - p > 4 && p[3] == '\n' && static_cast<unsigned>(p[2] - '0') < 10) {
-      int code = p[2] - '0';
-      const bool d1 = static_cast<unsigned>(p[1] - '0') < 10;
-      const bool d0 = static_cast<unsigned>(p[0] - '0') < 10;
-      if ((d1 || p[1] == ' ') && (d0 || p[0] == ' ') && (d0 ? d1 : true)) {
-        if (d1) code += 10 * (p[1] - '0');
-        if (d0) code += 100 * (p[0] - '0');
-        m_code = code;
-        return Value(p + 4);
+    // "  8", " 10" or "100".
+    if (m_end - p > 4 && p[3] == '\n') {
+      const auto c0 = static_cast<unsigned>(p[0] - '0');
+      const auto c1 = static_cast<unsigned>(p[1] - '0');
+      const auto c2 = static_cast<unsigned>(p[2] - '0');
+      if (c2 < 10) {
+        if (p[0] == ' ') {
+          if (p[1] == ' ') {
+            m_code = static_cast<int>(c2);
+            return Value(p + 4);
+          }
+          if (c1 < 10) {
+            m_code = static_cast<int>(c1 * 10 + c2);
+            return Value(p + 4);
+          }
+        } else if (c0 < 10 && c1 < 10) {
+          m_code = static_cast<int>(c0 * 100 + c1 * 10 + c2);
+          return Value(p + 4);
+        }
       }
     }
     while (p < m_end && (*p == ' ' || *p == '\t')) ++p;
