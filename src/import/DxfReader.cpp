@@ -849,36 +849,35 @@ class NearestEnds {
     const Cell* cells = m_cells.data();
     Look(cells[static_cast<std::size_t>(qy) * static_cast<std::size_t>(m_nx) + static_cast<std::size_t>(qx)],
          x, y, best);
+    // How far the rows above and below the rings searched so far, and the
+    // columns either side of them, lie from (x, y): each ring further out
+    // adds a cell to each. Every end in a ring and beyond is at least as far
+    // as the nearest of them.
+    const std::int64_t cell = m_cell;
+    std::int64_t above = y - (m_minY + static_cast<std::int64_t>(qy) * cell) + 1;
+    std::int64_t below = m_minY + static_cast<std::int64_t>(qy + 1) * cell - y;
+    std::int64_t left = x - (m_minX + static_cast<std::int64_t>(qx) * cell) + 1;
+    std::int64_t right = m_minX + static_cast<std::int64_t>(qx + 1) * cell - x;
     const int reach = std::max(m_nx, m_ny);
     for (int ring = 1; ring <= reach && best.Distance != 0; ++ring) {
-      // Every end in this ring and beyond lies outside the box of the rings
-      // within: at least as far as that box's nearest side.
-      const std::int64_t left = m_minX + static_cast<std::int64_t>(qx - ring + 1) * m_cell;
-      const std::int64_t right = m_minX + static_cast<std::int64_t>(qx + ring) * m_cell;
-      const std::int64_t top = m_minY + static_cast<std::int64_t>(qy - ring + 1) * m_cell;
-      const std::int64_t bottom = m_minY + static_cast<std::int64_t>(qy + ring) * m_cell;
-      const std::int64_t near =
-          std::min({std::int64_t{x} - left, right - 1 - x, std::int64_t{y} - top, bottom - 1 - y});
-      if (near + 1 > best.Distance) break;
+      if (std::min(std::min(above, below), std::min(left, right)) > best.Distance) break;
+      above += cell;
+      below += cell;
+      left += cell;
+      right += cell;
+      // The rows above and below, whole; the columns either side between them.
       const int x0 = std::max(0, qx - ring);
       const int x1 = std::min(m_nx - 1, qx + ring);
-      // The rows above and below, whole; the columns either side between them.
-      for (const int cy : {qy - ring, qy + ring}) {
-        if (cy < 0 || cy >= m_ny) continue;
-        const Cell* row = cells + static_cast<std::ptrdiff_t>(cy) * m_nx;
-        for (int cx = x0; cx <= x1; ++cx) {
-          if (row[cx].Count != 0) Look(row[cx], x, y, best);
-        }
-      }
+      if (qy - ring >= 0)
+        LookAlong(cells + static_cast<std::ptrdiff_t>(qy - ring) * m_nx + x0, 1, x1 - x0, x, y, best);
+      if (qy + ring < m_ny)
+        LookAlong(cells + static_cast<std::ptrdiff_t>(qy + ring) * m_nx + x0, 1, x1 - x0, x, y, best);
       const int y0 = std::max(0, qy - ring + 1);
       const int y1 = std::min(m_ny - 1, qy + ring - 1);
-      for (const int cx : {qx - ring, qx + ring}) {
-        if (cx < 0 || cx >= m_nx) continue;
-        const Cell* cell = cells + static_cast<std::ptrdiff_t>(y0) * m_nx + cx;
-        for (int cy = y0; cy <= y1; ++cy, cell += m_nx) {
-          if (cell->Count != 0) Look(*cell, x, y, best);
-        }
-      }
+      if (qx - ring >= 0)
+        LookAlong(cells + static_cast<std::ptrdiff_t>(y0) * m_nx + qx - ring, m_nx, y1 - y0, x, y, best);
+      if (qx + ring < m_nx)
+        LookAlong(cells + static_cast<std::ptrdiff_t>(y0) * m_nx + qx + ring, m_nx, y1 - y0, x, y, best);
     }
     std::size_t found = best.End / 2;
     if (found == m_list.size()) {
@@ -917,6 +916,14 @@ class NearestEnds {
     std::int64_t Distance;
     std::size_t End;
   };
+
+  // Looks into the cells from first on, `step` apart, `more` after the first.
+  void LookAlong(const Cell* first, std::ptrdiff_t step, int more, std::int32_t x, std::int32_t y,
+                 Best& best) const {
+    for (const Cell* c = first; more >= 0; --more, c += step) {
+      if (c->Count != 0) Look(*c, x, y, best);
+    }
+  }
 
   void Look(const Cell& cell, std::int32_t x, std::int32_t y, Best& best) const {
     const End* e = m_ends.data() + cell.Start;
@@ -987,8 +994,9 @@ class NearestEnds {
     m_cells.assign(cells, Cell{0, 0});
     for (const std::uint32_t n : m_left) {
       const Segment& s = m_list[n];
-      const auto c1 = static_cast<std::uint32_t>(CellY(s.Y1) * m_nx + CellX(s.X1));
-      const auto c2 = static_cast<std::uint32_t>(CellY(s.Y2) * m_nx + CellX(s.X2));
+      // Every end lies inside the grid.
+      const auto c1 = static_cast<std::uint32_t>((s.Y1 - m_minY) / m_cell * m_nx + (s.X1 - m_minX) / m_cell);
+      const auto c2 = static_cast<std::uint32_t>((s.Y2 - m_minY) / m_cell * m_nx + (s.X2 - m_minX) / m_cell);
       m_where[2 * n].Cell = c1;
       m_where[2 * n + 1].Cell = c2;
       ++m_cells[c1].Count;
