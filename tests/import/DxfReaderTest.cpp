@@ -239,6 +239,22 @@ TEST(DxfReaderTest, NumbersAndCodesReadAlikeInEveryForm) {
   }
 }
 
+TEST(DxfReaderTest, ProgressComesEveryGivenNumberOfGroupsAndNeverForZero) {
+  // Thirteen groups from the section's start: six of each line and the
+  // section's end.
+  const std::string text = Dxf(Line(10, 10, 30, 20) + Line(30, 20, 40, 40));
+  for (const auto& [every, calls] : {std::pair{4LL, 3 + 1}, std::pair{-4LL, 3 + 1}, std::pair{0LL, 1}}) {
+    DxfOptions options;
+    imports::ReadDxfLayers(text, options.Layers);
+    options.ProgressEvery = every;
+    RecordingTarget target;
+    ASSERT_TRUE(imports::ReadDxf(text, options, target).Ok) << every;
+    // The last report is the finished read's.
+    EXPECT_EQ(target.ProgressCalls, calls) << every;
+    EXPECT_EQ(target.LastProgress, 1.0);
+  }
+}
+
 TEST(DxfReaderTest, MessagesAndTheReport) {
   struct Case {
     std::string Text;
