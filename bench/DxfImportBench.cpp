@@ -1,6 +1,8 @@
 // The DXF reader on a large R12 drawing: 200,000 lines, arcs and circles on
-// four layers (about 16.8 MB), read and chained into a move list kept in a
-// vector. The whole read should stay under 1 s.
+// four layers (about 16.8 MB), read and chained into a move list kept in
+// pages of 1024 moves, so that what is measured is the reader and not the
+// copying of a growing vector of a million moves. The whole read should stay
+// under 1 s.
 //
 // The drawing is made here the way the benchmark inputs' gen_dxf_r12.py
 // makes it (same entity mix, number ranges and layout, a different random
@@ -130,11 +132,11 @@ void ReadDrawing(benchmark::State& state) {
   options.Pens.assign(options.Layers.size(), teska::cnc::CncPen{.Depth = 400});
   std::size_t moves = 0;
   for (auto _ : state) {
-    VectorTarget target;
+    VectorTarget target(true);
     const DxfOutcome outcome = ReadDxf(text, options, target);
     if (!outcome.Ok) state.SkipWithError(outcome.Failure.c_str());
     moves = target.Count();
-    benchmark::DoNotOptimize(target.Moves.data());
+    benchmark::DoNotOptimize(target.Pages.data());
   }
   state.counters["moves"] = static_cast<double>(moves);
   state.counters["MB"] = static_cast<double>(text.size()) / 1e6;

@@ -18,7 +18,7 @@ constexpr double kCountsPerMillimetre = 400.0 / 3.0;
 constexpr double kHalfPi = std::numbers::pi / 2.0;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-bool SameWord(std::string_view a, std::string_view b) {
+inline bool SameWord(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const auto x = static_cast<unsigned char>(a[i]);
@@ -29,7 +29,7 @@ bool SameWord(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string_view Trim(std::string_view s) {
+inline std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
@@ -43,11 +43,23 @@ std::string Upper(std::string_view s) {
   return out;
 }
 
+// The powers of ten a plain decimal is divided by.
+constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                            1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+
+bool IsDecimalChar(char c) { return static_cast<unsigned>(c - '0') < 10 || c == '.' || c == '-' || c == '+'; }
+
 // The groups of the file, one code line and one value line each.
 class Groups {
  public:
   explicit Groups(std::string_view text)
-      : m_begin(text.data()), m_p(text.data()), m_end(text.data() + text.size()) {}
+      : m_begin(text.data()), m_p(text.data()), m_end(text.data() + text.size()), m_stop(m_end) {
+    // The last character that cannot be part of a plain decimal: a decimal
+    // read from before it ends at it at the latest. Values are read only
+    // after a line end, so a text without one never reads from m_begin.
+    while (m_stop > m_begin && IsDecimalChar(m_stop[-1])) --m_stop;
+    if (m_stop > m_begin) --m_stop;
+  }
 
   // False at the end of the text or at a code line that is not a number.
   bool Next() {
@@ -55,17 +67,28 @@ class Groups {
     // most files write it in three columns.
     const char* p = m_p;
     if (p >= m_end) return false;
-    ++m_line;
-    m_codeLine = m_line;
-    if (m_end - p > 4 && p[3] == '\n' && static_cast<unsigned>(p[2] - '0') < 10) {
-      int code = p[2] - '0';
-      const bool d1 = static_cast<unsigned>(p[1] - '0') < 10;
-      const bool d0 = static_cast<unsigned>(p[0] - '0') < 10;
-      if ((d1 || p[1] == ' ') && (d0 || p[0] == ' ') && (d0 ? d1 : true)) {
-        if (d1) code += 10 * (p[1] - '0');
-        if (d0) code += 100 * (p[0] - '0');
-        m_code = code;
-        return Value(p + 4);
+    // Every group is two lines.
+    m_codeLine = m_line + 1;
+    m_line += 2;
+    // "  8", " 10" or "100".
+    if (m_end - p > 4 && p[3] == '\n') {
+      const auto c0 = static_cast<unsigned>(p[0] - '0');
+      const auto c1 = static_cast<unsigned>(p[1] - '0');
+      const auto c2 = static_cast<unsigned>(p[2] - '0');
+      if (c2 < 10) {
+        if (p[0] == ' ') {
+          if (p[1] == ' ') {
+            m_code = static_cast<int>(c2);
+            return Value(p + 4);
+          }
+          if (c1 < 10) {
+            m_code = static_cast<int>(c1 * 10 + c2);
+            return Value(p + 4);
+          }
+        } else if (c0 < 10 && c1 < 10) {
+          m_code = static_cast<int>(c0 * 100 + c1 * 10 + c2);
+          return Value(p + 4);
+        }
       }
     }
     while (p < m_end && (*p == ' ' || *p == '\t')) ++p;
@@ -90,22 +113,73 @@ class Groups {
     return Value(p + 1);
   }
 
-  // The value line from p, as written and trimmed.
+  // The value line from p, as written and trimmed. A plain decimal
+  // ("-12.3456") that fills the line is read as the line is walked.
   bool Value(const char* p) {
-    ++m_line;
     const char* start = p;
+    m_hasNumber = false;
+    if (p <= m_stop) {
+      // Every run of sign, digits and point from here stops at m_stop at the
+      // latest, so the walk needs no other bound.
+      const char* q = p;
+      const bool negative = *q == '-';
+      if (*q == '-' || *q == '+') ++q;
+      const char* digits = q;
+      std::uint64_t whole = 0;
+      AddDigits(q, whole);
+      const char* point = q;
+      long decimals = 0;
+      if (*q == '.') {
+        ++q;
+        AddDigits(q, whole);
+        decimals = q - point - 1;
+      }
+      const long count = (point - digits) + decimals;
+      if (*q == '\n' && count > 0 && count <= 18) {
+        const double d = static_cast<double>(whole) / kTens[decimals];
+        m_number = negative ? -d : d;
+        m_hasNumber = true;
+        m_value = m_trimmed = std::string_view(start, static_cast<std::size_t>(q - start));
+        m_p = q + 1;
+        return true;
+      }
+      // Nothing before q ends the line.
+      p = q;
+    }
     const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(m_end - p));
     p = nl ? static_cast<const char*>(nl) : m_end;
     const char* stop = p;
     while (stop > start && stop[-1] == '\r') --stop;
     m_value = std::string_view(start, static_cast<std::size_t>(stop - start));
     const char* first = start;
-    while (first < stop && (*first == ' ' || *first == '\t')) ++first;
     const char* last = stop;
-    while (last > first && (last[-1] == ' ' || last[-1] == '\t' || last[-1] == '\r')) --last;
+    // Spaces, tabs and carriage returns are all below the printable range.
+    if (first < last && static_cast<unsigned char>(*first) <= ' ') {
+      while (first < stop && (*first == ' ' || *first == '\t')) ++first;
+    }
+    if (last > first && static_cast<unsigned char>(last[-1]) <= ' ') {
+      while (last > first && (last[-1] == ' ' || last[-1] == '\t' || last[-1] == '\r')) --last;
+    }
     m_trimmed = std::string_view(first, static_cast<std::size_t>(last - first));
     m_p = p < m_end ? p + 1 : p;
     return true;
+  }
+
+  // Adds the run of digits at q to whole, two at a time, and steps past it;
+  // the run must stop before the text ends.
+  static void AddDigits(const char*& q, std::uint64_t& whole) {
+    for (;;) {
+      const auto a = static_cast<unsigned>(q[0] - '0');
+      if (a >= 10) return;
+      const auto b = static_cast<unsigned>(q[1] - '0');
+      if (b >= 10) {
+        whole = whole * 10 + a;
+        ++q;
+        return;
+      }
+      whole = whole * 100 + a * 10 + b;
+      q += 2;
+    }
   }
 
   int Code() const { return m_code; }
@@ -114,6 +188,7 @@ class Groups {
   std::string_view Value() const { return m_trimmed; }
   bool Is(std::string_view word) const { return SameWord(Value(), word); }
   double Number() const {
+    if (m_hasNumber) return m_number;
     const std::string_view v = m_trimmed;
     // Plain decimals ("-12.3456") directly; anything else by the library.
     const char* p = v.data();
@@ -133,8 +208,6 @@ class Groups {
     const long decimals = p - point - (point < end ? 1 : 0);
     const long count = (point - digits) + (decimals > 0 ? decimals : 0);
     if (p == end && count > 0 && count <= 18) {
-      static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
-                                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
       const double d = static_cast<double>(whole) / kTens[decimals > 0 ? decimals : 0];
       return negative ? -d : d;
     }
@@ -161,9 +234,14 @@ class Groups {
   const char* m_begin;
   const char* m_p;
   const char* m_end;
+  // See the constructor.
+  const char* m_stop;
   int m_code = 0;
   std::string_view m_value;
   std::string_view m_trimmed;
+  // The value as a plain decimal, when it is one.
+  double m_number = 0;
+  bool m_hasNumber = false;
   long long m_line = 0;
   long long m_codeLine = 0;
   bool m_bad = false;
@@ -243,19 +321,18 @@ struct Drawing {
 // nearer one when neither is exact.
 int TurnFor(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::int32_t cx,
             std::int32_t cy) {
-  const double i = std::abs(x1 - cx);
-  const double j = std::abs(y1 - cy);
-  double best = 0;
-  int turn = 2;
-  for (const int g : {2, 3}) {
-    const cnc::ArcCentreSigns s = cnc::ArcCentreSignsFor(x2 - x1 > 0, y2 - y1 > 0, g == 2);
-    const double miss = std::abs(x1 + s.U * i - cx) + std::abs(y1 + s.V * j - cy);
-    if (g == 2 || miss < best) {
-      best = miss;
-      turn = g;
-    }
-  }
-  return turn;
+  // Whole counts throughout, so the misses are exact.
+  const std::int64_t i = std::abs(x1 - cx);
+  const std::int64_t j = std::abs(y1 - cy);
+  const std::int64_t a = static_cast<std::int64_t>(x1) - cx;
+  const std::int64_t b = static_cast<std::int64_t>(y1) - cy;
+  const bool right = x2 - x1 > 0;
+  const bool up = y2 - y1 > 0;
+  const cnc::ArcCentreSigns s2 = cnc::ArcCentreSignsFor(right, up, true);
+  const cnc::ArcCentreSigns s3 = cnc::ArcCentreSignsFor(right, up, false);
+  const std::int64_t miss2 = std::abs(a + s2.U * i) + std::abs(b + s2.V * j);
+  const std::int64_t miss3 = std::abs(a + s3.U * i) + std::abs(b + s3.V * j);
+  return miss3 < miss2 ? 3 : 2;
 }
 
 class Reader {
@@ -268,10 +345,12 @@ class Reader {
  private:
   // Coordinates.
   std::int32_t Coordinate(double drawing) const {
-    double mm = core::RoundHalfEven(drawing * m_unit * 10.0) / 10.0;
+    // Rounded half to even as core::RoundHalfEven does, called here directly:
+    // every coordinate of the file comes this way.
+    double mm = std::nearbyint(drawing * m_unit * 10.0) / 10.0;
     if (mm < -240) return -32000;
     if (mm > 240) return 32000;
-    return static_cast<std::int32_t>(core::RoundHalfEven(mm * kCountsPerMillimetre));
+    return static_cast<std::int32_t>(std::nearbyint(mm * kCountsPerMillimetre));
   }
   // The turned-over y, placed on the blank (m_yOrigin).
   std::int32_t YOf(double drawing) const { return m_yOrigin - Coordinate(drawing); }
@@ -291,8 +370,10 @@ class Reader {
   int BlockNumber(std::string_view name);
 
   // Generation.
-  bool Emit(int g, std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t i = kNotGiven,
-            std::int32_t j = kNotGiven, std::string_view comment = {}, long long line = 0);
+  // Inlined: the chaining's calls leave most of its words constant.
+  [[gnu::always_inline]] inline bool Emit(int g, std::int32_t x, std::int32_t y, std::int32_t z,
+                                          std::int32_t i = kNotGiven, std::int32_t j = kNotGiven,
+                                          std::string_view comment = {}, long long line = 0);
   bool Chain(std::vector<Segment>& list, std::size_t layer, bool firstOfLayer);
   bool Others(std::vector<Segment>& list, std::size_t layer);
   bool MillProgram(Drawing& drawing);
@@ -326,7 +407,13 @@ class Reader {
   long long m_converted[static_cast<int>(EType::Other) + 1] = {};
   std::int32_t m_yOrigin = 0;
   std::vector<std::string> m_blocks;
-  long long m_groupCount = 0;
+  // Groups read until progress is next reported (every ProgressEvery
+  // groups; never when that is 0).
+  unsigned long long ProgressPeriod() const {
+    const long long every = m_options.ProgressEvery;
+    return every < 0 ? 0ULL - static_cast<unsigned long long>(every) : static_cast<unsigned long long>(every);
+  }
+  unsigned long long m_untilProgress = ProgressPeriod();
   // Incremental output (block subroutines): the absolute point the last move
   // reached, and where moves are measured from.
   bool m_incremental = false;
@@ -633,7 +720,10 @@ bool Reader::ReadEntities(Drawing& drawing, bool block) {
     return true;
   };
   while (m_groups.Next()) {
-    if (++m_groupCount % m_options.ProgressEvery == 0) m_target.Progress(m_groups.Fraction());
+    if (--m_untilProgress == 0) {
+      m_untilProgress = ProgressPeriod();
+      m_target.Progress(m_groups.Fraction());
+    }
     const int code = m_groups.Code();
     if (code == 0) {
       if (!finish()) {
@@ -700,8 +790,8 @@ bool Reader::SeekBlock(std::string_view name) {
   return false;
 }
 
-bool Reader::Emit(int g, std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t i, std::int32_t j,
-                  std::string_view comment, long long line) {
+inline bool Reader::Emit(int g, std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t i,
+                         std::int32_t j, std::string_view comment, long long line) {
   ImportMove& m = m_target.Move();
   m.G = static_cast<std::int16_t>(g);
   if (m_incremental) {
@@ -742,6 +832,7 @@ class NearestEnds {
       }
     }
     m_remaining = m_left.size();
+    m_where.resize(2 * list.size());
     Rebuild();
   }
 
@@ -752,37 +843,43 @@ class NearestEnds {
   // every end is 64000 or more away.
   std::size_t Pick(std::int32_t x, std::int32_t y) {
     if (m_remaining * 4 < m_indexed && m_indexed > 64) Rebuild();
-    std::int64_t best = 64000;
-    std::size_t found = m_list.size();
+    Best best{64000, 2 * m_list.size()};
     const int qx = CellX(x);
     const int qy = CellY(y);
+    const Cell* cells = m_cells.data();
+    Look(cells[static_cast<std::size_t>(qy) * static_cast<std::size_t>(m_nx) + static_cast<std::size_t>(qx)],
+         x, y, best);
+    // How far the rows above and below the rings searched so far, and the
+    // columns either side of them, lie from (x, y): each ring further out
+    // adds a cell to each. Every end in a ring and beyond is at least as far
+    // as the nearest of them.
+    const std::int64_t cell = m_cell;
+    std::int64_t above = y - (m_minY + static_cast<std::int64_t>(qy) * cell) + 1;
+    std::int64_t below = m_minY + static_cast<std::int64_t>(qy + 1) * cell - y;
+    std::int64_t left = x - (m_minX + static_cast<std::int64_t>(qx) * cell) + 1;
+    std::int64_t right = m_minX + static_cast<std::int64_t>(qx + 1) * cell - x;
     const int reach = std::max(m_nx, m_ny);
-    for (int ring = 0; ring <= reach; ++ring) {
-      // Every end in this ring and beyond lies outside the box of the rings
-      // within: at least as far as that box's nearest side.
-      if (ring >= 1) {
-        const std::int64_t left = m_minX + static_cast<std::int64_t>(qx - ring + 1) * m_cell;
-        const std::int64_t right = m_minX + static_cast<std::int64_t>(qx + ring) * m_cell;
-        const std::int64_t top = m_minY + static_cast<std::int64_t>(qy - ring + 1) * m_cell;
-        const std::int64_t bottom = m_minY + static_cast<std::int64_t>(qy + ring) * m_cell;
-        const std::int64_t near =
-            std::min({std::int64_t{x} - left, right - 1 - x, std::int64_t{y} - top, bottom - 1 - y});
-        if (near + 1 > best) break;
-      }
-      const int y0 = std::max(0, qy - ring);
-      const int y1 = std::min(m_ny - 1, qy + ring);
-      for (int cy = y0; cy <= y1; ++cy) {
-        if (cy == qy - ring || cy == qy + ring) {
-          const int x0 = std::max(0, qx - ring);
-          const int x1 = std::min(m_nx - 1, qx + ring);
-          for (int cx = x0; cx <= x1; ++cx) Look(cy * m_nx + cx, x, y, best, found);
-        } else {
-          if (qx - ring >= 0) Look(cy * m_nx + qx - ring, x, y, best, found);
-          if (qx + ring < m_nx) Look(cy * m_nx + qx + ring, x, y, best, found);
-        }
-      }
-      if (best == 0) break;
+    for (int ring = 1; ring <= reach && best.Distance != 0; ++ring) {
+      if (std::min(std::min(above, below), std::min(left, right)) > best.Distance) break;
+      above += cell;
+      below += cell;
+      left += cell;
+      right += cell;
+      // The rows above and below, whole; the columns either side between them.
+      const int x0 = std::max(0, qx - ring);
+      const int x1 = std::min(m_nx - 1, qx + ring);
+      if (qy - ring >= 0)
+        LookAlong(cells + static_cast<std::ptrdiff_t>(qy - ring) * m_nx + x0, 1, x1 - x0, x, y, best);
+      if (qy + ring < m_ny)
+        LookAlong(cells + static_cast<std::ptrdiff_t>(qy + ring) * m_nx + x0, 1, x1 - x0, x, y, best);
+      const int y0 = std::max(0, qy - ring + 1);
+      const int y1 = std::min(m_ny - 1, qy + ring - 1);
+      if (qx - ring >= 0)
+        LookAlong(cells + static_cast<std::ptrdiff_t>(y0) * m_nx + qx - ring, m_nx, y1 - y0, x, y, best);
+      if (qx + ring < m_nx)
+        LookAlong(cells + static_cast<std::ptrdiff_t>(y0) * m_nx + qx + ring, m_nx, y1 - y0, x, y, best);
     }
+    std::size_t found = best.End / 2;
     if (found == m_list.size()) {
       // Nothing within reach: the earliest segment left.
       for (const std::uint32_t n : m_left) {
@@ -796,39 +893,60 @@ class NearestEnds {
   }
 
   void Done(std::size_t n) {
-    if (!m_done[n]) {
-      m_done[n] = 1;
-      --m_remaining;
-      --m_live[m_segmentCells[2 * n]];
-      --m_live[m_segmentCells[2 * n + 1]];
-    }
+    if (m_done[n]) return;
+    m_done[n] = 1;
+    --m_remaining;
+    Remove(static_cast<std::uint32_t>(2 * n));
+    Remove(static_cast<std::uint32_t>(2 * n + 1));
   }
 
  private:
+  // One end: its point and its number (segment n's ends are 2n and 2n + 1).
   struct End {
     std::int32_t X, Y;
-    std::uint32_t Segment;
+    std::uint32_t Id;
+  };
+  // The ends of a cell not yet cut are m_ends[Start .. Start + Count).
+  struct Cell {
+    std::uint32_t Start, Count;
+  };
+  // The nearest end so far; of ends equally near, the one numbered lowest,
+  // which is an end of the earliest segment.
+  struct Best {
+    std::int64_t Distance;
+    std::size_t End;
   };
 
-  // The ends of a cell are m_ends[m_start[c] .. m_start[c] + m_count[c]);
-  // ends of segments cut are dropped from it as they are met.
-  void Look(int c, std::int32_t x, std::int32_t y, std::int64_t& best, std::size_t& found) {
-    if (m_live[static_cast<std::size_t>(c)] == 0) return;
-    End* first = m_ends.data() + m_start[static_cast<std::size_t>(c)];
-    std::uint32_t& count = m_count[static_cast<std::size_t>(c)];
-    for (std::uint32_t k = 0; k < count;) {
-      const End& e = first[k];
-      if (m_done[e.Segment]) {
-        first[k] = first[--count];
-        continue;
-      }
+  // Looks into the cells from first on, `step` apart, `more` after the first.
+  void LookAlong(const Cell* first, std::ptrdiff_t step, int more, std::int32_t x, std::int32_t y,
+                 Best& best) const {
+    for (const Cell* c = first; more >= 0; --more, c += step) {
+      if (c->Count != 0) Look(*c, x, y, best);
+    }
+  }
+
+  void Look(const Cell& cell, std::int32_t x, std::int32_t y, Best& best) const {
+    const End* e = m_ends.data() + cell.Start;
+    const End* stop = e + cell.Count;
+    for (; e != stop; ++e) {
       const std::int64_t d =
-          std::abs(static_cast<std::int64_t>(e.X) - x) + std::abs(static_cast<std::int64_t>(e.Y) - y);
-      if (d < best || (d == best && e.Segment < found)) {
-        best = d;
-        found = e.Segment;
+          std::abs(static_cast<std::int64_t>(e->X) - x) + std::abs(static_cast<std::int64_t>(e->Y) - y);
+      if (d < best.Distance || (d == best.Distance && e->Id < best.End)) {
+        best.Distance = d;
+        best.End = e->Id;
       }
-      ++k;
+    }
+  }
+
+  // Takes an end out of its cell; the cell's last end fills its place.
+  void Remove(std::uint32_t id) {
+    Where& w = m_where[id];
+    Cell& cell = m_cells[w.Cell];
+    const std::uint32_t last = cell.Start + --cell.Count;
+    const std::uint32_t at = w.At;
+    if (at != last) {
+      m_ends[at] = m_ends[last];
+      m_where[m_ends[at].Id].At = at;
     }
   }
 
@@ -848,19 +966,20 @@ class NearestEnds {
     }
     m_left.resize(kept);
     m_indexed = kept;
-    std::int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     if (!m_left.empty()) {
       const Segment& s = m_list[m_left.front()];
-      minX = maxX = s.X1;
-      minY = maxY = s.Y1;
+      x0 = x1 = s.X1;
+      y0 = y1 = s.Y1;
     }
     for (const std::uint32_t n : m_left) {
       const Segment& s = m_list[n];
-      minX = std::min<std::int64_t>(minX, std::min(s.X1, s.X2));
-      maxX = std::max<std::int64_t>(maxX, std::max(s.X1, s.X2));
-      minY = std::min<std::int64_t>(minY, std::min(s.Y1, s.Y2));
-      maxY = std::max<std::int64_t>(maxY, std::max(s.Y1, s.Y2));
+      x0 = std::min({x0, s.X1, s.X2});
+      x1 = std::max({x1, s.X1, s.X2});
+      y0 = std::min({y0, s.Y1, s.Y2});
+      y1 = std::max({y1, s.Y1, s.Y2});
     }
+    const std::int64_t minX = x0, minY = y0, maxX = x1, maxY = y1;
     m_minX = minX;
     m_minY = minY;
     // About one end a cell, at most 1024 cells a side.
@@ -871,49 +990,52 @@ class NearestEnds {
     m_nx = static_cast<int>((maxX - minX) / m_cell + 1);
     m_ny = static_cast<int>((maxY - minY) / m_cell + 1);
     const std::size_t cells = static_cast<std::size_t>(m_nx) * static_cast<std::size_t>(m_ny);
-    m_start.assign(cells + 1, 0);
-    m_count.assign(cells, 0);
-    m_cellOf.resize(2 * kept);
-    m_segmentCells.resize(2 * m_list.size());
-    for (std::size_t k = 0; k < kept; ++k) {
-      const Segment& s = m_list[m_left[k]];
-      const auto c1 = static_cast<std::uint32_t>(CellY(s.Y1) * m_nx + CellX(s.X1));
-      const auto c2 = static_cast<std::uint32_t>(CellY(s.Y2) * m_nx + CellX(s.X2));
-      m_cellOf[2 * k] = c1;
-      m_cellOf[2 * k + 1] = c2;
-      m_segmentCells[2 * m_left[k]] = c1;
-      m_segmentCells[2 * m_left[k] + 1] = c2;
-      ++m_start[c1 + 1];
-      ++m_start[c2 + 1];
+    // Counted by cell, then laid out cell after cell.
+    m_cells.assign(cells, Cell{0, 0});
+    for (const std::uint32_t n : m_left) {
+      const Segment& s = m_list[n];
+      // Every end lies inside the grid.
+      const auto c1 = static_cast<std::uint32_t>((s.Y1 - m_minY) / m_cell * m_nx + (s.X1 - m_minX) / m_cell);
+      const auto c2 = static_cast<std::uint32_t>((s.Y2 - m_minY) / m_cell * m_nx + (s.X2 - m_minX) / m_cell);
+      m_where[2 * n].Cell = c1;
+      m_where[2 * n + 1].Cell = c2;
+      ++m_cells[c1].Count;
+      ++m_cells[c2].Count;
     }
-    m_live.resize(cells);
-    for (std::size_t c = 0; c < cells; ++c) {
-      m_live[c] = m_start[c + 1];
-      m_start[c + 1] += m_start[c];
+    std::uint32_t start = 0;
+    for (Cell& c : m_cells) {
+      c.Start = start;
+      start += c.Count;
+      c.Count = 0;
     }
     m_ends.resize(2 * kept);
-    for (std::size_t k = 0; k < kept; ++k) {
-      const std::uint32_t n = m_left[k];
+    for (const std::uint32_t n : m_left) {
       const Segment& s = m_list[n];
-      const std::uint32_t c1 = m_cellOf[2 * k];
-      const std::uint32_t c2 = m_cellOf[2 * k + 1];
-      m_ends[m_start[c1] + m_count[c1]++] = {s.X1, s.Y1, n};
-      m_ends[m_start[c2] + m_count[c2]++] = {s.X2, s.Y2, n};
+      Where& w1 = m_where[2 * n];
+      Cell& c1 = m_cells[w1.Cell];
+      w1.At = c1.Start + c1.Count++;
+      m_ends[w1.At] = {s.X1, s.Y1, 2 * n};
+      Where& w2 = m_where[2 * n + 1];
+      Cell& c2 = m_cells[w2.Cell];
+      w2.At = c2.Start + c2.Count++;
+      m_ends[w2.At] = {s.X2, s.Y2, 2 * n + 1};
     }
   }
 
+  // Where an end is: its cell and its place in m_ends.
+  struct Where {
+    std::uint32_t Cell = 0, At = 0;
+  };
+
   const std::vector<Segment>& m_list;
   std::vector<std::uint8_t> m_done;
+  // The segments not cut when the grid was last laid out, in order.
   std::vector<std::uint32_t> m_left;
   std::size_t m_remaining = 0;
   std::size_t m_indexed = 0;
   std::vector<End> m_ends;
-  std::vector<std::uint32_t> m_start;
-  std::vector<std::uint32_t> m_count;
-  std::vector<std::uint32_t> m_cellOf;
-  // Ends of segments not yet cut, by cell, and the cells of each segment's ends.
-  std::vector<std::uint32_t> m_live;
-  std::vector<std::uint32_t> m_segmentCells;
+  std::vector<Cell> m_cells;
+  std::vector<Where> m_where;
   std::int64_t m_minX = 0, m_minY = 0, m_cell = 1;
   int m_nx = 1, m_ny = 1;
 };

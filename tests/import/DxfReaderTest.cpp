@@ -208,6 +208,53 @@ TEST(DxfReaderTest, GroupsOfEveryReleaseReadAlike) {
   EXPECT_EQ(a.Target.Moves, b.Target.Moves);
 }
 
+TEST(DxfReaderTest, NumbersAndCodesReadAlikeInEveryForm) {
+  // The same line with its codes and numbers written in other ways: padded,
+  // signed, with exponents, with carriage returns, or last in a text that
+  // ends without a line end.
+  const auto line = [](const std::vector<std::string>& codes, const std::vector<std::string>& values,
+                       const std::string& end) {
+    std::string out = "  0\nLINE\n  8\nCUT\n";
+    for (std::size_t n = 0; n < codes.size(); ++n)
+      out += codes[n] + "\n" + values[n] + (n + 1 < codes.size() ? "\n" : end);
+    return out;
+  };
+  const std::vector<std::string> codes{" 10", " 20", " 11", " 21"};
+  const std::string head = Dxf("").substr(0, Dxf("").find("  0\nENDSEC\n  0\nEOF"));
+  const Read plain(head + line(codes, {"10.0", "10.0", "30.0", "20.0"}, "\n"));
+  ASSERT_TRUE(plain.Outcome.Ok) << plain.Outcome.Failure;
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> forms{
+      {codes, {"10", "+10.", "30.000", "0020.0"}},
+      {codes, {" 10.0 ", "10.0\t", "3e1", "2.0E+01"}},
+      {codes, {"10.0\r", "10.0 \r", "30.0\r", "20.0\r"}},
+      {{"10", "020", "11 ", "\t21"}, {"10.0", "10.0", "30.0", "20.0"}},
+      {codes, {"10.000000000000000000001", "10.0", "30.0", "20"}},
+  };
+  for (const auto& [c, v] : forms) {
+    for (const std::string end : {"\n", ""}) {
+      const Read other(head + line(c, v, end));
+      ASSERT_TRUE(other.Outcome.Ok) << other.Outcome.Failure << " " << v[0];
+      EXPECT_EQ(other.Target.Moves, plain.Target.Moves) << v[0] << " " << v[3] << " end " << end.size();
+    }
+  }
+}
+
+TEST(DxfReaderTest, ProgressComesEveryGivenNumberOfGroupsAndNeverForZero) {
+  // Thirteen groups from the section's start: six of each line and the
+  // section's end.
+  const std::string text = Dxf(Line(10, 10, 30, 20) + Line(30, 20, 40, 40));
+  for (const auto& [every, calls] : {std::pair{4LL, 3 + 1}, std::pair{-4LL, 3 + 1}, std::pair{0LL, 1}}) {
+    DxfOptions options;
+    imports::ReadDxfLayers(text, options.Layers);
+    options.ProgressEvery = every;
+    RecordingTarget target;
+    ASSERT_TRUE(imports::ReadDxf(text, options, target).Ok) << every;
+    // The last report is the finished read's.
+    EXPECT_EQ(target.ProgressCalls, calls) << every;
+    EXPECT_EQ(target.LastProgress, 1.0);
+  }
+}
+
 TEST(DxfReaderTest, MessagesAndTheReport) {
   struct Case {
     std::string Text;
