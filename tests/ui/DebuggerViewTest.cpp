@@ -56,6 +56,25 @@ QAction* Item(const QList<QMenu*>& menus, const QString& menu, const QString& it
   return nullptr;
 }
 
+// An item of the Run menu of a subroutine window, once the main window's bar
+// shows that window's own menus (its Edit menu names the subroutine).
+QAction* RunItem(ui::MainWindow& main, const QString& subroutine, const QString& item) {
+  QAction* found = nullptr;
+  QTest::qWaitFor(
+      [&] {
+        QList<QMenu*> menus;
+        for (QAction* a : main.menuBar()->actions()) {
+          if (a->menu()) menus << a->menu();
+        }
+        if (!Item(menus, QStringLiteral("&Edit"), QStringLiteral("&Remove Teska Subroutine - ") + subroutine))
+          return false;
+        found = Item(menus, QStringLiteral("&Run"), item);
+        return found != nullptr;
+      },
+      3000);
+  return found;
+}
+
 }  // namespace
 
 class DebuggerViewTest : public QObject {
@@ -107,17 +126,7 @@ void DebuggerViewTest::breakpointsWatchesAndForcesOnTheDesktop() {
 
   // F9 on Worker's line 2: Run › Toggle Breakpoint marks the label column.
   workerEditor.SetCurrentCell(2, language::SubroutineEditor::kStatementColumn);
-  QAction* toggle = nullptr;
-  QVERIFY(QTest::qWaitFor(
-      [&] {
-        QList<QMenu*> menus;
-        for (QAction* a : main.menuBar()->actions()) {
-          if (a->menu()) menus << a->menu();
-        }
-        toggle = Item(menus, QStringLiteral("&Run"), QStringLiteral("Toggle &Breakpoint"));
-        return toggle != nullptr;
-      },
-      3000));
+  QAction* toggle = RunItem(main, QStringLiteral("Worker"), QStringLiteral("Toggle &Breakpoint"));
   QVERIFY(toggle);
   QCOMPARE(toggle->shortcut(), QKeySequence(Qt::Key_F9));
   toggle->trigger();
@@ -203,20 +212,8 @@ void DebuggerViewTest::breakpointsWatchesAndForcesOnTheDesktop() {
   main.Mdi()->setActiveSubWindow(mainChild);
   auto& mainEditor = static_cast<language::SubroutineEditor&>(*cell.SubroutineWindows[0]);
   mainEditor.SetCurrentCell(4, language::SubroutineEditor::kStatementColumn);
-  QAction* toCursor = nullptr;
-  QVERIFY(QTest::qWaitFor(
-      [&] {
-        QList<QMenu*> menus;
-        for (QAction* a : main.menuBar()->actions()) {
-          if (a->menu()) menus << a->menu();
-        }
-        // Main's own menus are in the bar once its Edit menu names it.
-        if (!Item(menus, QStringLiteral("&Edit"), QStringLiteral("&Remove Teska Subroutine - Main")))
-          return false;
-        toCursor = Item(menus, QStringLiteral("&Run"), QStringLiteral("Run to C&ursor"));
-        return toCursor != nullptr;
-      },
-      3000));
+  QAction* toCursor = RunItem(main, QStringLiteral("Main"), QStringLiteral("Run to C&ursor"));
+  QVERIFY(toCursor);
   QCOMPARE(toCursor->shortcut(), QKeySequence(QStringLiteral("Ctrl+F10")));
   toCursor->trigger();
   QVERIFY(interpreter.Running());
