@@ -60,7 +60,7 @@ QAction* Item(const QList<QMenu*>& menus, const QString& menu, const QString& it
 // shows that window's own menus (its Edit menu names the subroutine).
 QAction* RunItem(ui::MainWindow& main, const QString& subroutine, const QString& item) {
   QAction* found = nullptr;
-  QTest::qWaitFor(
+  const bool shown = QTest::qWaitFor(
       [&] {
         QList<QMenu*> menus;
         for (QAction* a : main.menuBar()->actions()) {
@@ -72,7 +72,7 @@ QAction* RunItem(ui::MainWindow& main, const QString& subroutine, const QString&
         return found != nullptr;
       },
       3000);
-  return found;
+  return shown ? found : nullptr;
 }
 
 }  // namespace
