@@ -128,6 +128,20 @@ bool Debugger::HasBreakpoint(int subroutine, int line) const {
   return m_breakpoints.contains({subroutine, line});
 }
 
+void Debugger::ShiftLines(int subroutine, int from, int delta) {
+  std::set<std::pair<int, int>> moved;
+  for (const auto& [sub, line] : m_breakpoints) {
+    if (sub != subroutine || line < from) {
+      moved.insert({sub, line});
+    } else if (delta >= 0 || line >= from - delta) {
+      moved.insert({sub, line + delta});
+    }
+  }
+  if (moved == m_breakpoints) return;
+  m_breakpoints = std::move(moved);
+  Changed();
+}
+
 void Debugger::ClearBreakpoints() {
   m_breakpoints.clear();
   Changed();

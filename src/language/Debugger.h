@@ -92,6 +92,9 @@ class Debugger {
   bool HasBreakpoint(int subroutine, int line) const;
   const std::set<std::pair<int, int>>& Breakpoints() const { return m_breakpoints; }
   void ClearBreakpoints();
+  // Lines of the subroutine from `from` on moved by `delta`: their
+  // breakpoints move with them; those on removed lines go.
+  void ShiftLines(int subroutine, int from, int delta);
   // A thread reaching a breakpoint holds every thread.
   void SetPauseAll(bool on) { m_pauseAll = on; }
   bool PauseAll() const { return m_pauseAll; }

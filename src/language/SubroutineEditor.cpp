@@ -265,6 +265,7 @@ void SubroutineEditor::InsertLine() {
   }
   ComputeIndents(m_lines);
   MarkModified();
+  if (LinesShifted) LinesShifted(m_row, 1);
   Notify();
 }
 
@@ -277,12 +278,14 @@ void SubroutineEditor::DeleteLine() {
   if (AutoLineNumber) Renumber();
   ComputeIndents(m_lines);
   MarkModified();
+  if (LinesShifted) LinesShifted(m_row, -1);
   Notify();
 }
 
 void SubroutineEditor::ClearLines() {
   if (EditLock) return;
   Remember();
+  if (LinesShifted) LinesShifted(1, -LineCount());
   m_lines.assign(1, StatementLine{});
   m_row = 1;
   m_typed.clear();

@@ -74,6 +74,9 @@ class SubroutineEditor : public core::WindowModel {
   const EditorServices* Services() const { return m_services; }
   // Called after every change the grid has to show.
   std::function<void()> Changed;
+  // Lines from `from` on moved by `delta` (Insert +1, Delete -1, Clear minus
+  // the old count): what is kept by line number (breakpoints) moves with them.
+  std::function<void(int from, int delta)> LinesShifted;
 
   // --- The grid -----------------------------------------------------------
   int CurrentRow() const { return m_row; }

@@ -519,7 +519,12 @@ void MainWindow::StyleContent(QWidget* content) const {
 void MainWindow::RegisterViews() {
   m_views.Register(core::WindowKind::Subroutine, [this](core::WindowModel& window) -> QWidget* {
     auto* editor = dynamic_cast<language::SubroutineEditor*>(&window);
-    return editor ? CreateSubroutineView(*editor, *m_cell, nullptr, &m_session.Run().Debug()) : nullptr;
+    if (!editor) return nullptr;
+    // Breakpoints move with the lines they are on.
+    editor->LinesShifted = [this, editor](int from, int delta) {
+      m_session.Run().Debug().ShiftLines(editor->Slot(), from, delta);
+    };
+    return CreateSubroutineView(*editor, *m_cell, nullptr, &m_session.Run().Debug());
   });
   m_views.Register(core::WindowKind::CellDefinition, [this](core::WindowModel& window) -> QWidget* {
     auto* editor = dynamic_cast<cell::CellDefinitionEditor*>(&window);

@@ -255,3 +255,26 @@ TEST(WatchNameTest, NamesAreReadWhateverTheirCaseAndBlanks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DebuggerTest, BreakpointsMoveWithTheLinesTheEditorInsertsAndDeletes) {
+  SetMain({MakeLine(Stmt::SetFlag, {"1"}), MakeLine(Stmt::SetFlag, {"2"}), MakeLine(Stmt::SetFlag, {"3"}),
+           MakeLine(Stmt::SetFlag, {"4"})});
+  Editor(0).LinesShifted = [this](int from, int delta) { debug().ShiftLines(0, from, delta); };
+  debug().SetBreakpoint(0, 1, true);
+  debug().SetBreakpoint(0, 3, true);
+  debug().SetBreakpoint(1, 3, true);  // another subroutine's line 3 stays
+  Editor(0).SetCurrentCell(2, 1);
+  Editor(0).InsertLine();
+  EXPECT_EQ(debug().Breakpoints(), (std::set<std::pair<int, int>>{{0, 1}, {0, 4}, {1, 3}}));
+  Editor(0).SetCurrentCell(4, 1);
+  Editor(0).DeleteLine();
+  EXPECT_EQ(debug().Breakpoints(), (std::set<std::pair<int, int>>{{0, 1}, {1, 3}})) << "its line went";
+  Editor(0).SetCurrentCell(1, 1);
+  Editor(0).DeleteLine();
+  Editor(0).ClearLines();
+  EXPECT_EQ(debug().Breakpoints(), (std::set<std::pair<int, int>>{{1, 3}}));
+}
+
+}  // namespace
