@@ -170,7 +170,7 @@ bool Debugger::AnyHeld() const {
   return false;
 }
 
-void Debugger::Release(int subroutine) {
+void Debugger::LetGo(int subroutine) {
   Thread& t = ThreadOf(subroutine);
   t.What = State::Free;
   t.Pass = m_run.CurrentLine(subroutine);
@@ -181,7 +181,7 @@ void Debugger::ContinueAll() {
   for (std::size_t i = 0; i < threads.size(); ++i) {
     const int t = static_cast<int>(i);
     if (Holds(t)) {
-      Release(t);
+      LetGo(t);
     } else if (i < m_threads.size()) {
       m_threads[i].What = State::Free;  // a step under way becomes a run
     }
@@ -420,19 +420,6 @@ void Debugger::ReleaseAll() {
     Release("Device " + std::to_string(key.first) + " Out " + std::to_string(key.second));
   }
   m_outputsWritten.clear();
-}
-
-bool Debugger::Forced(std::string_view name) const {
-  const WatchName w = ParseWatchName(name);
-  const RunTables& tables = m_run.Tables();
-  switch (w.Kind) {
-    case WatchKind::Flag: return tables.Flags[static_cast<std::size_t>(w.Number)].Forced;
-    case WatchKind::Counter: return tables.Counters[static_cast<std::size_t>(w.Number)].Forced;
-    case WatchKind::DigitalSensor:
-    case WatchKind::AnalogSensor: return ForcedSensor(w.Kind, w.Number).has_value();
-    case WatchKind::Output: return ForcedOutput(w.Number, w.Line).has_value();
-    default: return false;
-  }
 }
 
 bool Debugger::AnyForced() const {

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -128,7 +127,6 @@ class Debugger {
   bool Force(std::string_view name, int value);
   void Release(std::string_view name);
   void ReleaseAll();
-  bool Forced(std::string_view name) const;
   bool AnyForced() const;
   std::optional<int> ForcedSensor(WatchKind kind, int n) const;
   std::optional<int> ForcedOutput(int device, int line) const;
@@ -154,7 +152,8 @@ class Debugger {
     int Pass = 0;  // the line being executed or released: no stop on it
   };
   Thread& ThreadOf(int subroutine);
-  void Release(int subroutine);
+  // The held thread goes on from its line.
+  void LetGo(int subroutine);
   void Changed() { m_listener->DebugStateChanged(); }
   std::string ValueText(const WatchName& name, bool* forced);
 

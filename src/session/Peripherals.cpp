@@ -10,7 +10,6 @@
 #include "core/Prompts.h"
 #include "core/RandomSource.h"
 #include "core/Workcell.h"
-#include "language/Debugger.h"
 #include "language/RunTables.h"
 
 namespace teska::session {
@@ -524,9 +523,9 @@ int Peripherals::AnalogSensorRange(int n) {
 }
 
 int Peripherals::ReadDigitalSensor(int n) {
-  if (m_debug) {
-    if (const auto forced = m_debug->ForcedSensor(language::WatchKind::DigitalSensor, n)) return *forced;
-  }
+  // A sensor the debugger forces reads its forced value.
+  if (const auto it = m_tables.ForcedDigitalSensors.find(n); it != m_tables.ForcedDigitalSensors.end())
+    return it->second;
   const int d = Find(n, core::subkind::kDigitalSensor);
   const auto wire = d < 0 ? std::nullopt : WireOf(d, kSensor);
   if (!wire) return 1;
@@ -534,9 +533,8 @@ int Peripherals::ReadDigitalSensor(int n) {
 }
 
 int Peripherals::ReadAnalogSensor(int n) {
-  if (m_debug) {
-    if (const auto forced = m_debug->ForcedSensor(language::WatchKind::AnalogSensor, n)) return *forced;
-  }
+  if (const auto it = m_tables.ForcedAnalogSensors.find(n); it != m_tables.ForcedAnalogSensors.end())
+    return it->second;
   const int d = Find(n, core::subkind::kAnalogSensor);
   const auto wire = d < 0 ? std::nullopt : WireOf(d, kSensor);
   if (!wire) return 0;

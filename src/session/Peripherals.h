@@ -23,7 +23,6 @@ class Workcell;
 }  // namespace teska::core
 namespace teska::language {
 struct RunTables;
-class Debugger;
 struct GaugeEntry;
 struct IndexTableEntry;
 }  // namespace teska::language
@@ -105,8 +104,6 @@ class Peripherals {
   void SetGaugeStroke(int n, GaugeKind gauge, double mm);
 
   // --- Sensors ---
-  // A sensor the debugger forces reads its forced value.
-  void SetDebugger(const language::Debugger* debug) { m_debug = debug; }
   int AnalogSensorRange(int n);
   int ReadDigitalSensor(int n);
   int ReadAnalogSensor(int n);
@@ -151,7 +148,6 @@ class Peripherals {
   core::Workcell& m_cell;
   hardware::IoLayer& m_io;
   language::RunTables& m_tables;
-  const language::Debugger* m_debug = nullptr;
   core::Clock& m_clock;
   core::EventPump& m_events;
   core::RandomSource& m_random;

@@ -118,7 +118,6 @@ Session::Session(SessionServices services, SessionOptions options)
   m_peripherals = std::make_unique<session::Peripherals>(*m_cell, m_hardware->Io(), m_run->Tables(),
                                                          m_services.Clock, m_services.Events, *random);
   m_devices->ConnectPeripherals(*m_peripherals);
-  m_peripherals->SetDebugger(&m_run->Debug());
   m_debugIo = std::make_unique<CellDebugIo>(*m_cell, *m_hardware, *m_devices, m_run->Tables());
   m_run->Debug().SetCell(m_debugIo.get());
   m_trace->GaugeReading = [this](int gauge, bool width) -> std::optional<double> {

@@ -177,7 +177,8 @@ MainWindow::MainWindow(StartOptions options) : DesktopSession(std::move(options)
       }
     }
   });
-  m_service->Heartbeat().Join(this, [this] { m_session.Status().Beat(); });
+  // The outgoing status link is served first on every 250 ms beat.
+  m_service->Heartbeat().SetStatusLink([this] { m_session.Status().Beat(); });
   // The recovery copy of unsaved changes looks every second.
   m_gate->Add(1000, [this] {
     if (m_activated) m_session.Recovery().Tick();
